@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up (installs what is missing, builds) and runs The Reelquist.
+#   ./run.sh          the catalogue beside the program (a starter one is laid when none is there)
+#   ./run.sh --demo   a catalogue of well-known films, kept apart in build/demo/
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+"$top/scripts/setup.sh"
+build="${REELQUIST_BUILD_DIR:-$top/build}"
+if [ "${1:-}" = "--demo" ]; then
+  mkdir -p "$build/demo"
+  "$build/reelquist-catalogue" --demo --if-missing "$build/demo/Cinefile.mdb"
+  export REELQUIST_HOME="$build/demo"
+fi
+exec "$build/reelquist"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Message boxes, the beep and the busy pointer. Everything the program says
+// to the user in a box goes through here, so tests can answer the boxes and
+// read back what was shown, and never wait on a real modal box.
+namespace feedback {
+
+enum class Icon { None, Critical, Question, Exclamation, Information };
+enum class Buttons { OkOnly, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class Answer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+
+inline const QString kAppTitle = QStringLiteral("The Reelquist");
+
+struct Shown {
+    QString text;
+    QString title;      // the caption the box had
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::OkOnly;
+    Answer defaultButton = Answer::Ok;
+    Answer answer = Answer::Ok;
+};
+
+// Shows a box; an empty title shows the application title. defaultIndex picks
+// the default among the buttons (0 = first). Returns the button pressed.
+Answer msgBox(const QString &text, Buttons buttons = Buttons::OkOnly, Icon icon = Icon::None,
+              const QString &title = {}, int defaultIndex = 0);
+void beep();
+// Exactly true shows the busy pointer for the whole application; anything else
+// restores the normal one.
+void setBusyPointer(bool busy);
+bool busyPointer();
+
+// Test hooks.
+namespace testing {
+void enable();                 // boxes are never shown, beeps are counted
+void reset();                  // forget answers, boxes and beeps
+void answerNext(Answer a);     // queue the answer of the next box
+QList<Shown> boxes();          // every box since reset
+Shown lastBox();
+int beeps();
+int unanswered();              // boxes that found no queued answer (they took their default)
+} // namespace testing
+
+} // namespace feedback

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+// One catalogue entry as stored in table Main (empty texts stand for Null
+// only where a test or the demo asks for it through `nulls`).
+struct Film {
+    QString MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description;
+};
+
+// Lookup values a new catalogue starts with.
+QStringList starterCategories();
+QStringList starterCertificates();
+QStringList starterMediaTypes();
+
+// Writes a new catalogue file with every table the program expects: the
+// starter lists, the three options at their first-run values and one report
+// title. The file is built beside `path` and renamed into place, so a
+// half-written catalogue is never left behind. Throws DbError; refuses to
+// replace an existing file.
+void createCatalogue(const QString &path, const QList<Film> &films = {}, const QStringList &actors = {});
+
+// Reads films from the tab-separated demo list (header line first).
+QList<Film> parseFilmTable(const QByteArray &tsv);
+
+// The statements that build the schema, in order.
+QStringList schemaStatements();
+
+} // namespace db

@@ -1,0 +1,156 @@
+#include "db/Collation.h"
+
+#include <sqlite3.h>
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+namespace db {
+namespace {
+
+// Base letter without accents, case folded: the primary sort weight.
+char32_t primaryWeight(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if (QChar::decompositionTag(c) == QChar::Canonical) {
+        const QString d = QChar::decomposition(c);
+        if (!d.isEmpty())
+            c = d.at(0).isHighSurrogate() && d.size() > 1 ? QChar::surrogateToUcs4(d.at(0), d.at(1)) : d.at(0).unicode();
+    }
+    return QChar::toCaseFolded(c);
+}
+
+char32_t secondaryWeight(char32_t c)
+{
+    return QChar::toCaseFolded(c);
+}
+
+template <typename Weight>
+int compareBy(const QList<uint> &a, const QList<uint> &b, Weight weight)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t wa = weight(a[i]);
+        const char32_t wb = weight(b[i]);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareUcs4(const QList<uint> &a, const QList<uint> &b)
+{
+    if (int r = compareBy(a, b, primaryWeight))
+        return r;
+    return compareBy(a, b, secondaryWeight);
+}
+
+// Plain ASCII on both sides is by far the common case: compare bytes folded,
+// which gives exactly what the general path would.
+int compareAscii(const unsigned char *a, int na, const unsigned char *b, int nb, bool *allAscii)
+{
+    const int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = a[i], cb = b[i];
+        if ((ca | cb) & 0x80) {
+            *allAscii = false;
+            return 0;
+        }
+        if (ca >= 'A' && ca <= 'Z') ca += 32;
+        if (cb >= 'A' && cb <= 'Z') cb += 32;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    for (int i = n; i < na; ++i)
+        if (a[i] & 0x80) { *allAscii = false; return 0; }
+    for (int i = n; i < nb; ++i)
+        if (b[i] & 0x80) { *allAscii = false; return 0; }
+    *allAscii = true;
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+int collate(void *, int na, const void *a, int nb, const void *b)
+{
+    bool allAscii = false;
+    const int r = compareAscii(static_cast<const unsigned char *>(a), na,
+                               static_cast<const unsigned char *>(b), nb, &allAscii);
+    if (allAscii)
+        return r;
+    const QString sa = QString::fromUtf8(static_cast<const char *>(a), na);
+    const QString sb = QString::fromUtf8(static_cast<const char *>(b), nb);
+    return compareUcs4(sa.toUcs4(), sb.toUcs4());
+}
+
+// LIKE with % and _ that ignores case for every script, as the old engine did.
+bool likeMatch(const QList<uint> &p, const QList<uint> &t, char32_t escape)
+{
+    qsizetype pi = 0, ti = 0, starP = -1, starT = 0;
+    while (ti < t.size()) {
+        if (pi < p.size()) {
+            char32_t pc = p[pi];
+            if (pc == '%' ) {
+                starP = ++pi;
+                starT = ti;
+                continue;
+            }
+            bool literal = false;
+            if (escape && pc == escape && pi + 1 < p.size()) {
+                pc = p[pi + 1];
+                literal = true;
+            }
+            if ((!literal && pc == '_') || secondaryWeight(pc) == secondaryWeight(t[ti])) {
+                pi += literal ? 2 : 1;
+                ++ti;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        pi = starP;
+        ti = ++starT;
+    }
+    while (pi < p.size() && p[pi] == '%')
+        ++pi;
+    return pi == p.size();
+}
+
+void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return; // NULL result, as SQL wants
+    const auto text = [](sqlite3_value *v) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)).toUcs4();
+    };
+    char32_t escape = 0;
+    if (argc == 3) {
+        const QList<uint> e = text(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(ctx, likeMatch(text(argv[0]), text(argv[1]), escape) ? 1 : 0);
+}
+
+} // namespace
+
+int compareCatalogueText(const QString &a, const QString &b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return collate(nullptr, int(ua.size()), ua.constData(), int(ub.size()), ub.constData());
+}
+
+bool registerCatalogueFunctions(sqlite3 *handle)
+{
+    if (!handle)
+        return false;
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    return sqlite3_create_collation_v2(handle, kCollationName, SQLITE_UTF8, nullptr, collate, nullptr) == SQLITE_OK
+        && sqlite3_create_function_v2(handle, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_create_function_v2(handle, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace db

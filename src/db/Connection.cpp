@@ -1,0 +1,183 @@
+#include "db/Connection.h"
+
+#include "db/Collation.h"
+#include "db/DbError.h"
+#include "db/Recordset.h"
+
+#include <sqlite3.h>
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace db {
+namespace {
+
+QAtomicInt nextConnectionId;
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(v.constData());
+    return nullptr;
+}
+
+bool looksLikeSqlite(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+} // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const QString &path)
+{
+    openWith(path, true);
+}
+
+void Connection::create(const QString &path)
+{
+    openWith(path, false);
+}
+
+void Connection::openWith(const QString &path, bool mustExist)
+{
+    close();
+    const QString native = QFileInfo(path).absoluteFilePath();
+    if (mustExist) {
+        const QFileInfo info(native);
+        if (!info.exists() || !info.isFile())
+            throw DbError(ErrUnspecified, QStringLiteral("Could not find file '%1'.").arg(native));
+        if (!info.isReadable())
+            throw DbError(ErrUnspecified, QStringLiteral("Could not read file '%1': permission denied.").arg(native));
+        if (!looksLikeSqlite(native))
+            throw DbError(ErrUnspecified, QStringLiteral("Unrecognized database format '%1'.").arg(native));
+    }
+
+    m_name = QStringLiteral("reelquist-%1").arg(nextConnectionId.fetchAndAddRelaxed(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    // A URI with mode=rw never creates a missing file behind our back.
+    QUrl uri = QUrl::fromLocalFile(native);
+    uri.setQuery(mustExist ? QStringLiteral("mode=rw") : QStringLiteral("mode=rwc"));
+    db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+        throw DbError(ErrUnspecified, QStringLiteral("Could not open '%1': %2").arg(native, text));
+    }
+    m_path = native;
+    registerCatalogueFunctions(handleOf(db));
+    // A damaged file opens fine and only fails on the first read: find out now.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString text = probe.lastError().databaseText();
+        probe = QSqlQuery();
+        db = QSqlDatabase();
+        close();
+        throw DbError(ErrUnspecified, QStringLiteral("Unrecognized database format '%1' (%2).").arg(native, text));
+    }
+    probe.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+void Connection::close()
+{
+    const std::vector<Recordset *> sets = m_sets;
+    for (Recordset *rs : sets)
+        rs->close();
+    m_sets.clear();
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+    m_path.clear();
+}
+
+bool Connection::isOpen() const
+{
+    return !m_name.isEmpty() && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const
+{
+    if (m_name.isEmpty())
+        throw DbError::closed();
+    return QSqlDatabase::database(m_name, false);
+}
+
+QSqlQuery Connection::prepare(const QString &sql)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throwQueryError(q, QStringLiteral("The statement could not be prepared"));
+    return q;
+}
+
+void Connection::execute(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = prepare(sql);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throwQueryError(q, QStringLiteral("The catalogue could not be changed"));
+}
+
+void Connection::attach(Recordset *rs)
+{
+    if (std::find(m_sets.begin(), m_sets.end(), rs) == m_sets.end())
+        m_sets.push_back(rs);
+}
+
+void Connection::detach(Recordset *rs)
+{
+    m_sets.erase(std::remove(m_sets.begin(), m_sets.end(), rs), m_sets.end());
+}
+
+void Connection::beginTransaction()
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Connection::commit()
+{
+    execute(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    try {
+        execute(QStringLiteral("ROLLBACK"));
+    } catch (const DbError &) {
+        // Nothing was open to roll back.
+    }
+}
+
+void throwQueryError(const QSqlQuery &query, const QString &what)
+{
+    const QSqlError e = query.lastError();
+    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    throw DbError(ErrUnspecified, QStringLiteral("%1: %2.").arg(what, text.trimmed()));
+}
+
+} // namespace db

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+class QSqlQuery;
+
+namespace db {
+
+class Recordset;
+
+// The one connection to the catalogue file. Values always travel as bound
+// parameters; the SQL text is the program's own.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens an existing catalogue; never creates a file. Throws DbError.
+    void open(const QString &path);
+    // Creates a new, empty SQLite file (used only by the catalogue tool and tests).
+    void create(const QString &path);
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+
+    // Runs one statement; throws DbError with the engine's text on failure.
+    void execute(const QString &sql, const QVariantList &params = {});
+    QSqlQuery prepare(const QString &sql);
+    QSqlDatabase database() const;
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+
+    // Record sets opened on this connection; closing it closes them too.
+    void attach(Recordset *rs);
+    void detach(Recordset *rs);
+
+private:
+    void openWith(const QString &path, bool mustExist);
+    QString m_name;
+    QString m_path;
+    std::vector<Recordset *> m_sets;
+};
+
+// Throws a DbError describing a failed query, naming what was attempted.
+[[noreturn]] void throwQueryError(const QSqlQuery &query, const QString &what);
+
+} // namespace db

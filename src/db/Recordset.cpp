@@ -1,0 +1,515 @@
+#include "db/Recordset.h"
+
+#include "db/Collation.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlRecord>
+
+namespace db {
+namespace {
+
+qsizetype sizeOf(bool keyed, const QList<qint64> &keys, const QList<QVariantList> &rows)
+{
+    return keyed ? keys.size() : rows.size();
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+Recordset::~Recordset()
+{
+    close();
+}
+
+void Recordset::open(Connection &connection, const QString &sql, CursorType cursor, LockType lock,
+                     const QVariantList &params)
+{
+    close();
+    connection.database(); // throws when the connection is closed
+    m_sql = sql;
+    m_params = params;
+    m_cursor = cursor;
+    m_lock = lock;
+
+    // A keyed record set needs a plain SELECT over one table.
+    static const QRegularExpression plainSelect(
+        QStringLiteral(R"(^\s*select\s+(.+?)\s+from\s+(\w+)(\s.*)?$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto match = plainSelect.match(sql);
+    m_keyed = (cursor == CursorType::Keyset || cursor == CursorType::Dynamic) && match.hasMatch()
+        && !match.captured(1).contains(QLatin1Char('('));
+    m_connection = &connection;
+    try {
+        if (m_keyed) {
+            m_table = match.captured(2);
+            m_selectList = match.captured(1);
+            loadKeys();
+        } else {
+            m_lock = LockType::ReadOnly; // held rows are a snapshot: nothing to write back to
+            loadRows();
+        }
+    } catch (...) {
+        m_connection = nullptr;
+        throw;
+    }
+    connection.attach(this);
+    m_pos = 0; // the first row; when there is none, BOF and EOF together
+}
+
+void Recordset::loadKeys()
+{
+    const QString rest = m_sql.mid(m_sql.indexOf(QRegularExpression(QStringLiteral(R"(\sfrom\s)"),
+                                                                       QRegularExpression::CaseInsensitiveOption)));
+    QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT %1.rowid").arg(m_table) + rest);
+    for (const QVariant &p : m_params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throwQueryError(q, QStringLiteral("The entries could not be read"));
+    m_keys.clear();
+    while (q.next())
+        m_keys.append(q.value(0).toLongLong());
+
+    m_fetch = m_connection->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_table));
+    m_fetch.addBindValue(qint64(-1));
+    if (!m_fetch.exec())
+        throwQueryError(m_fetch, QStringLiteral("The entries could not be read"));
+    const QSqlRecord rec = m_fetch.record();
+    m_fields.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        m_fields.append(rec.fieldName(i));
+    m_fetch.finish();
+    invalidateRow();
+}
+
+void Recordset::loadRows()
+{
+    QSqlQuery q = m_connection->prepare(m_sql);
+    for (const QVariant &p : m_params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throwQueryError(q, QStringLiteral("The entries could not be read"));
+    const QSqlRecord rec = q.record();
+    m_fields.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        m_fields.append(rec.fieldName(i));
+    m_rows.clear();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row.append(q.value(i));
+        m_rows.append(row);
+    }
+}
+
+void Recordset::close()
+{
+    if (!m_connection)
+        return;
+    Connection *c = m_connection;
+    m_connection = nullptr;
+    c->detach(this);
+    m_fetch = QSqlQuery();
+    m_keys.clear();
+    m_rows.clear();
+    m_fields.clear();
+    m_pending.clear();
+    m_batchDeletes.clear();
+    m_edit = EditMode::None;
+    m_pos = -1;
+    m_onDeleted = false;
+    m_row.reset();
+    m_rowLoaded = false;
+    viewField.clear();
+}
+
+void Recordset::requireOpen() const
+{
+    if (!m_connection)
+        throw DbError::closed();
+}
+
+bool Recordset::bof() const
+{
+    requireOpen();
+    if (m_onDeleted)
+        return false;
+    return sizeOf(m_keyed, m_keys, m_rows) == 0 || m_pos < 0;
+}
+
+bool Recordset::eof() const
+{
+    requireOpen();
+    if (m_onDeleted)
+        return false;
+    const qsizetype n = sizeOf(m_keyed, m_keys, m_rows);
+    return n == 0 || m_pos >= n;
+}
+
+qint64 Recordset::recordCount() const
+{
+    requireOpen();
+    return sizeOf(m_keyed, m_keys, m_rows);
+}
+
+void Recordset::leaveRow()
+{
+    m_pending.clear();
+    m_edit = EditMode::None;
+    m_onDeleted = false;
+    invalidateRow();
+}
+
+void Recordset::moveFirst()
+{
+    requireOpen();
+    const qsizetype n = sizeOf(m_keyed, m_keys, m_rows);
+    leaveRow();
+    if (n == 0) {
+        m_pos = 0;
+        throw DbError::noCurrentRow();
+    }
+    m_pos = 0;
+}
+
+void Recordset::moveLast()
+{
+    requireOpen();
+    const qsizetype n = sizeOf(m_keyed, m_keys, m_rows);
+    leaveRow();
+    if (n == 0) {
+        m_pos = 0;
+        throw DbError::noCurrentRow();
+    }
+    m_pos = n - 1;
+}
+
+void Recordset::moveNext()
+{
+    requireOpen();
+    const qsizetype n = sizeOf(m_keyed, m_keys, m_rows);
+    if (m_onDeleted) {
+        // The row after the deleted one already stands at m_pos.
+        leaveRow();
+        m_pos = std::min(m_pos, n);
+        return;
+    }
+    if (eof())
+        throw DbError::noCurrentRow();
+    leaveRow();
+    m_pos = std::min(m_pos + 1, n);
+}
+
+void Recordset::movePrevious()
+{
+    requireOpen();
+    if (m_onDeleted) {
+        leaveRow();
+        m_pos = std::max<qsizetype>(m_pos - 1, -1);
+        return;
+    }
+    if (bof())
+        throw DbError::noCurrentRow();
+    leaveRow();
+    m_pos = std::max<qsizetype>(m_pos - 1, -1);
+}
+
+void Recordset::requireCurrent() const
+{
+    requireOpen();
+    if (m_onDeleted || bof() || eof())
+        throw DbError::noCurrentRow();
+}
+
+int Recordset::columnIndex(const QString &column) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    throw DbError(ErrItemNotFound,
+                  QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                                 "ordinal (%1).").arg(column));
+}
+
+const QVariantList &Recordset::currentRow() const
+{
+    requireCurrent();
+    if (!m_keyed)
+        return m_rows[m_pos];
+    if (!m_rowLoaded) {
+        m_fetch.bindValue(0, m_keys[m_pos]);
+        if (!m_fetch.exec())
+            throwQueryError(m_fetch, QStringLiteral("The entry could not be read"));
+        m_row.reset();
+        if (m_fetch.next()) {
+            QVariantList row;
+            row.reserve(m_fields.size());
+            for (int i = 0; i < m_fields.size(); ++i)
+                row.append(m_fetch.value(i));
+            m_row = std::move(row);
+        }
+        m_fetch.finish();
+        m_rowLoaded = true;
+    }
+    if (!m_row) // deleted through another record set
+        throw DbError::noCurrentRow();
+    return *m_row;
+}
+
+QVariant Recordset::value(const QString &column) const
+{
+    requireOpen();
+    const int i = columnIndex(column);
+    if (m_edit == EditMode::Add) {
+        for (const auto &[idx, v] : m_pending)
+            if (idx == i)
+                return v;
+        return QVariant();
+    }
+    const QVariantList &row = currentRow();
+    if (m_edit == EditMode::Edit)
+        for (const auto &[idx, v] : m_pending)
+            if (idx == i)
+                return v;
+    return row.value(i);
+}
+
+QStringList Recordset::fieldNames() const
+{
+    requireOpen();
+    return m_fields;
+}
+
+Bookmark Recordset::bookmark() const
+{
+    requireCurrent();
+    Bookmark b;
+    b.held = true;
+    if (m_keyed) {
+        b.table = m_table.toLower();
+        b.key = m_keys[m_pos];
+    } else {
+        b.key = m_pos;
+    }
+    return b;
+}
+
+void Recordset::setBookmark(const Bookmark &mark)
+{
+    requireOpen();
+    if (!mark.held || mark.table != m_table.toLower())
+        throw DbError(ErrBadArgument, QStringLiteral("The bookmark does not belong to this record set."));
+    qsizetype idx = -1;
+    if (m_keyed)
+        idx = m_keys.indexOf(mark.key);
+    else if (mark.key >= 0 && mark.key < m_rows.size())
+        idx = mark.key;
+    if (idx < 0)
+        throw DbError::noCurrentRow();
+    leaveRow();
+    m_pos = idx;
+}
+
+bool Recordset::find(const QString &column, FindOp op, const QVariant &value)
+{
+    requireOpen();
+    const int col = columnIndex(column);
+    const qsizetype n = sizeOf(m_keyed, m_keys, m_rows);
+    qsizetype start = m_onDeleted ? m_pos : std::max<qsizetype>(m_pos, 0);
+    leaveRow();
+    if (m_keyed) {
+        const QString op_ = op == FindOp::Equal ? QStringLiteral("=") : QStringLiteral("LIKE");
+        QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ?")
+                                                .arg(m_table, quoteIdentifier(m_fields[col]), op_));
+        q.addBindValue(value);
+        if (!q.exec())
+            throwQueryError(q, QStringLiteral("The search could not be run"));
+        QSet<qint64> hits;
+        while (q.next())
+            hits.insert(q.value(0).toLongLong());
+        for (qsizetype i = start; i < n && !hits.isEmpty(); ++i) {
+            if (hits.contains(m_keys[i])) {
+                m_pos = i;
+                return true;
+            }
+        }
+    } else {
+        const QString wanted = value.toString();
+        for (qsizetype i = start; i < n; ++i) {
+            const QVariant v = m_rows[i].value(col);
+            if (!v.isNull() && compareCatalogueText(v.toString(), wanted) == 0) {
+                m_pos = i;
+                return true;
+            }
+        }
+    }
+    m_pos = n;
+    return false;
+}
+
+void Recordset::requireUpdatable() const
+{
+    requireOpen();
+    if (m_lock == LockType::ReadOnly || !m_keyed)
+        throw DbError(ErrNotUpdatable,
+                      QStringLiteral("Current Recordset does not support updating. This may be a limitation of "
+                                     "the provider, or of the selected locktype."));
+}
+
+void Recordset::addNew()
+{
+    requireUpdatable();
+    m_pending.clear();
+    m_edit = EditMode::Add;
+}
+
+void Recordset::setValue(const QString &column, const QVariant &value)
+{
+    requireUpdatable();
+    const int i = columnIndex(column);
+    if (m_edit == EditMode::None) {
+        requireCurrent();
+        currentRow(); // a row deleted elsewhere cannot be edited
+        m_edit = EditMode::Edit;
+    }
+    for (auto &[idx, v] : m_pending) {
+        if (idx == i) {
+            v = value;
+            return;
+        }
+    }
+    m_pending.append({i, value});
+}
+
+void Recordset::update()
+{
+    requireUpdatable();
+    if (m_edit == EditMode::None)
+        return;
+    QStringList cols;
+    QVariantList values;
+    for (const auto &[idx, v] : m_pending) {
+        cols.append(quoteIdentifier(m_fields[idx]));
+        values.append(v);
+    }
+    if (m_edit == EditMode::Add) {
+        QString sql;
+        if (cols.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table);
+        } else {
+            QStringList marks(cols.size(), QStringLiteral("?"));
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, cols.join(QLatin1String(", ")),
+                                                                     marks.join(QLatin1String(", ")));
+        }
+        QSqlQuery q = m_connection->prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            throwQueryError(q, QStringLiteral("The new entry could not be stored"));
+        const qint64 key = q.lastInsertId().toLongLong();
+        m_keys.append(key);
+        m_pos = m_keys.size() - 1;
+    } else {
+        requireCurrent();
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (const QString &c : cols)
+                sets.append(c + QStringLiteral(" = ?"));
+            QSqlQuery q = m_connection->prepare(
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_table, sets.join(QLatin1String(", "))));
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            q.addBindValue(m_keys[m_pos]);
+            if (!q.exec())
+                throwQueryError(q, QStringLiteral("The entry could not be saved"));
+            if (q.numRowsAffected() == 0)
+                throw DbError::noCurrentRow();
+        }
+    }
+    m_pending.clear();
+    m_edit = EditMode::None;
+    m_onDeleted = false;
+    invalidateRow();
+}
+
+void Recordset::cancelUpdate()
+{
+    m_pending.clear();
+    m_edit = EditMode::None;
+    invalidateRow();
+}
+
+void Recordset::deleteCurrent()
+{
+    requireUpdatable();
+    requireCurrent();
+    const qint64 key = m_keys[m_pos];
+    if (m_lock == LockType::BatchOptimistic) {
+        m_batchDeletes.append(key);
+    } else {
+        QSqlQuery q = m_connection->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_table));
+        q.addBindValue(key);
+        if (!q.exec())
+            throwQueryError(q, QStringLiteral("The entry could not be deleted"));
+    }
+    m_keys.removeAt(m_pos);
+    m_pending.clear();
+    m_edit = EditMode::None;
+    m_onDeleted = true;
+    invalidateRow();
+}
+
+void Recordset::updateBatch()
+{
+    requireOpen();
+    if (m_batchDeletes.isEmpty())
+        return;
+    m_connection->beginTransaction();
+    try {
+        if (m_keys.isEmpty() && m_sql.contains(QRegularExpression(QStringLiteral(R"(^\s*select\s+\*\s+from\s+\w+\s*$)"),
+                                                                  QRegularExpression::CaseInsensitiveOption))) {
+            // Every row of the table goes: one statement does it.
+            m_connection->execute(QStringLiteral("DELETE FROM %1").arg(m_table));
+        } else {
+            QSqlQuery q = m_connection->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_table));
+            for (qint64 key : std::as_const(m_batchDeletes)) {
+                q.bindValue(0, key);
+                if (!q.exec())
+                    throwQueryError(q, QStringLiteral("The entries could not be deleted"));
+            }
+        }
+        m_connection->commit();
+    } catch (...) {
+        m_connection->rollback();
+        throw;
+    }
+    m_batchDeletes.clear();
+}
+
+void Recordset::cancelBatch()
+{
+    requireOpen();
+    m_batchDeletes.clear();
+    requery();
+}
+
+void Recordset::requery()
+{
+    requireOpen();
+    leaveRow();
+    if (m_keyed)
+        loadKeys();
+    else
+        loadRows();
+    m_pos = 0;
+}
+
+} // namespace db

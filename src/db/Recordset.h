@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace db {
+
+class Connection;
+
+enum class CursorType { ForwardOnly, Static, Keyset, Dynamic };
+enum class LockType { ReadOnly, Optimistic, BatchOptimistic };
+enum class FindOp { Equal, Like };
+
+// A position in a record set that stays valid while its row exists, also
+// across reopenings of a record set over the same table.
+struct Bookmark {
+    QString table;
+    qint64 key = 0;
+    bool held = false;
+    bool isEmpty() const { return !held; }
+    bool operator==(const Bookmark &) const = default;
+};
+
+// A scrollable record set over the catalogue.
+//
+// Keyset and dynamic record sets over one table keep the ordered row ids of
+// their statement and read a row when it becomes current, so they open fast
+// and cost 8 bytes a row. Forward-only and static ones hold their rows.
+// Every failure is a DbError; "no current row" is error 3021.
+class Recordset {
+public:
+    Recordset() = default;
+    ~Recordset();
+    Recordset(const Recordset &) = delete;
+    Recordset &operator=(const Recordset &) = delete;
+
+    void open(Connection &connection, const QString &sql, CursorType cursor, LockType lock,
+              const QVariantList &params = {});
+    void close();
+    bool isOpen() const { return m_connection != nullptr; }
+    QString source() const { return m_sql; }
+
+    bool bof() const;
+    bool eof() const;
+    qint64 recordCount() const;
+
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+
+    // Column names compare without regard to case. A Null value is a null QVariant.
+    QVariant value(const QString &column) const;
+    bool isNull(const QString &column) const { return value(column).isNull(); }
+    QStringList fieldNames() const;
+
+    Bookmark bookmark() const;
+    void setBookmark(const Bookmark &mark);
+
+    // Searches forward from the current row (inclusive) for the first row whose
+    // column matches; on failure the record set stands after its last row.
+    bool find(const QString &column, FindOp op, const QVariant &value);
+
+    void addNew();
+    void setValue(const QString &column, const QVariant &value);
+    void update();
+    void cancelUpdate();
+    bool isEditing() const { return m_edit != EditMode::None; }
+
+    // Deletes the current row. With batch locking the delete is only collected
+    // and written by updateBatch(); cancelBatch() forgets it.
+    void deleteCurrent();
+    void updateBatch();
+    void cancelBatch();
+    qsizetype pendingDeletes() const { return m_batchDeletes.size(); }
+
+    void requery();
+
+    // The view field the main record set was opened for ("Title" ...); kept
+    // with the record set while it is open.
+    QString viewField;
+
+private:
+    enum class EditMode { None, Edit, Add };
+
+    void requireOpen() const;
+    void requireCurrent() const;
+    void requireUpdatable() const;
+    int columnIndex(const QString &column) const;
+    void loadKeys();
+    void loadRows();
+    const QVariantList &currentRow() const;
+    void invalidateRow() const { m_rowLoaded = false; }
+    void leaveRow();
+
+    Connection *m_connection = nullptr;
+    QString m_sql;
+    QVariantList m_params;
+    CursorType m_cursor = CursorType::ForwardOnly;
+    LockType m_lock = LockType::ReadOnly;
+    bool m_keyed = false;          // keyset/dynamic over one table
+    QString m_table;               // table of a keyed record set
+    QString m_selectList;
+    QStringList m_fields;
+
+    QList<qint64> m_keys;          // keyed: row ids in statement order
+    QList<QVariantList> m_rows;    // static/forward-only: the rows
+    qsizetype m_pos = -1;          // -1 before the first row, size() after the last
+    bool m_onDeleted = false;      // current row was deleted; the next row sits at m_pos
+
+    mutable QSqlQuery m_fetch;
+    mutable bool m_rowLoaded = false;
+    mutable std::optional<QVariantList> m_row;
+
+    EditMode m_edit = EditMode::None;
+    QList<std::pair<int, QVariant>> m_pending;
+    QList<qint64> m_batchDeletes;
+};
+
+} // namespace db

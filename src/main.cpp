@@ -1,0 +1,12 @@
+#include "app/Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("The Reelquist"));
+    QApplication::setOrganizationName(QStringLiteral("The Reelquist Project"));
+    Main();
+    return QApplication::exec();
+}

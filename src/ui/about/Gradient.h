@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+class QWidget;
+
+// The top-to-bottom colour gradient the splash and About windows stand on:
+// H rows, the first exactly the start colour, each next one a single-precision
+// step of (end - start) / H further, components rounded half to even.
+QImage gradientImage(QSize size, float startRed, float startGreen, float startBlue, float endRed, float endGreen,
+                     float endBlue);
+
+// Paints the gradient as the window's persistent background.
+void PaintGradient(QWidget *window, float startRed, float startGreen, float startBlue, float endRed, float endGreen,
+                   float endBlue);
+
+// The program's logo, drawn rather than shipped.
+QImage logoImage(int side);

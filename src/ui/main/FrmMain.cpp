@@ -1,0 +1,572 @@
+#include "ui/main/FrmMain.h"
+
+#include "app/ErrorText.h"
+#include "app/Feedback.h"
+#include "app/MediaNumber.h"
+#include "app/ModMain.h"
+#include "db/DbError.h"
+#include "db/Views.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+
+using feedback::Answer;
+using feedback::Buttons;
+using feedback::Icon;
+
+namespace {
+
+// Fonts the window was designed with, and what stands in for them here.
+void installFontSubstitutes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+}
+
+QFont windowFont()
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(8.25);
+    f.setBold(true);
+    return f;
+}
+
+QFont statusFont(bool italic = false)
+{
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPointSizeF(9.75);
+    f.setItalic(italic);
+    return f;
+}
+
+QString countText(qint64 n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" Movie ") : QStringLiteral(" Movies "));
+}
+
+} // namespace
+
+FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
+{
+    installFontSubstitutes();
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(QStringLiteral("The Reelquist"));
+    setFont(windowFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(pal);
+
+    // The layout is the designed one in twips; scale it so the labels fit the
+    // fonts this desktop has.
+    const QFontMetrics fm(windowFont());
+    m_scale = std::max(1.0, (fm.horizontalAdvance(QStringLiteral("Supporting Actor:")) + 6) / (1575.0 / 15.0));
+
+    buildMenus();
+    buildControls();
+    connectCommands();
+    qApp->installEventFilter(this);
+}
+
+FrmMain::~FrmMain()
+{
+    qApp->removeEventFilter(this);
+    if (modMain().frmMain == this)
+        modMain().frmMain = nullptr;
+}
+
+void FrmMain::place(QWidget *w, int left, int top, int width, int height)
+{
+    const auto px = [this](int twips) { return int(std::lround(twips / 15.0 * m_scale)); };
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+void FrmMain::buildControls()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    central->setAutoFillBackground(true);
+    setCentralWidget(central);
+
+    const auto label = [&](const char *name, const QString &caption, int l, int t, int w, int h) {
+        auto *lbl = new QLabel(caption, central);
+        lbl->setObjectName(QLatin1String(name));
+        lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        place(lbl, l, t, w, h);
+        return lbl;
+    };
+    const auto lineEdit = [&](const char *name, const QString &tip, int maxLen, int l, int t, int w, int h) {
+        auto *e = new QLineEdit(central);
+        e->setObjectName(QLatin1String(name));
+        e->setToolTip(tip);
+        e->setMaxLength(maxLen);
+        place(e, l, t, w, h);
+        return e;
+    };
+    const auto combo = [&](const char *name, const QString &tip, int l, int t, int w, int h) {
+        auto *c = new QComboBox(central);
+        c->setObjectName(QLatin1String(name));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setToolTip(tip);
+        place(c, l, t, w, h);
+        return c;
+    };
+    const auto button = [&](QWidget *parent, const char *name, const QString &caption, const QString &tip, int l,
+                            int t, int w, int h) {
+        auto *b = new QPushButton(caption, parent);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(tip);
+        b->setAutoDefault(false);
+        place(b, l, t, w, h);
+        return b;
+    };
+
+    Label4 = label("Label4", QStringLiteral("&Media No.:"), 660, 390, 945, 285);
+    txtMediaNo = lineEdit("txtMediaNo", QStringLiteral("Personal number of the movie - For storage purposes."), 6,
+                          1680, 360, 825, 285);
+    Label4->setBuddy(txtMediaNo);
+    Label9 = label("Label9", QStringLiteral("Media Type:"), 2550, 360, 1245, 285);
+    CmbMediaType = combo("CmbMediaType", QStringLiteral("Format of the Movie (DVD/VHS, ETC)."), 3840, 330, 1035, 315);
+    cmdMediaTypeLookup = button(central, "cmdMediaTypeLookup", QStringLiteral("..."),
+                                QStringLiteral("Open Media Type Form"), 4860, 330, 315, 315);
+    Label2 = label("Label2", QStringLiteral("Rating:"), 5040, 390, 945, 285);
+    txtRating = lineEdit("txtRating",
+                         QStringLiteral("How well you liked the movie.  Forward slash(/) assigns 1/2 star."), 5, 6030,
+                         360, 720, 285);
+    Label3 = label("Label3", QStringLiteral("Title:"), 660, 720, 945, 285);
+    txtTitle = lineEdit("txtTitle", QStringLiteral("Title of the Movie"), 30, 1680, 720, 5085, 285);
+    Label1 = label("Label1", QStringLiteral("Category:"), 660, 1140, 945, 285);
+    CmbCategory = combo("CmbCategory", QStringLiteral("Categorize the Movie"), 1680, 1110, 2235, 315);
+    cmdCategoryLookup = button(central, "cmdCategoryLookup", QStringLiteral("..."),
+                               QStringLiteral("Open Category Form"), 3900, 1110, 315, 315);
+    Label6 = label("Label6", QStringLiteral("Rated:"), 4350, 1140, 675, 285);
+    CmbRated = combo("CmbRated", QStringLiteral("Rate the Movie"), 5070, 1110, 1365, 315);
+    cmdRatedLookup = button(central, "cmdRatedLookup", QStringLiteral("..."), QStringLiteral("Open Rated Form"), 6420,
+                            1110, 315, 315);
+    Label7 = label("Label7", QStringLiteral("Leading Actor:"), 150, 1590, 1455, 285);
+    CmbActor1 = combo("CmbActor1", QStringLiteral("Leading Actor"), 1680, 1560, 4755, 315);
+    cmdActorsLookup = button(central, "cmdActorsLookup", QStringLiteral("..."), QString(), 6420, 1560, 315, 735);
+    Label5 = label("Label5", QStringLiteral("Supporting Actor:"), 30, 2010, 1575, 285);
+    CmbActor2 = combo("CmbActor2", QStringLiteral("Supporting Actor"), 1680, 1980, 4755, 315);
+    Label8 = label("Label8", QStringLiteral("D&escription:"), 450, 2430, 1155, 285);
+    txtDescription = new QPlainTextEdit(central);
+    txtDescription->setObjectName(QStringLiteral("txtDescription"));
+    txtDescription->setToolTip(QStringLiteral("Description of Movie"));
+    txtDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtDescription->setTabChangesFocus(true);
+    place(txtDescription, 1680, 2430, 5055, 825);
+    Label8->setBuddy(txtDescription);
+
+    lblDescriptionCount = new QLabel(central);
+    lblDescriptionCount->setObjectName(QStringLiteral("lblDescriptionCount"));
+    lblDescriptionCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont countFont = windowFont();
+    countFont.setItalic(true);
+    lblDescriptionCount->setFont(countFont);
+    QPalette red = lblDescriptionCount->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    lblDescriptionCount->setPalette(red);
+    lblDescriptionCount->hide();
+    place(lblDescriptionCount, 0, 3000, 1695, 255);
+
+    CmdAdd = button(central, "CmdAdd", QStringLiteral("&Add"), QStringLiteral("Add a Record"), 510, 3450, 1215, 375);
+    CmdDelete = button(central, "CmdDelete", QStringLiteral("&Delete"), QStringLiteral("Delete a Record"), 1770, 3450,
+                       1215, 375);
+    CmdSearch = button(central, "CmdSearch", QStringLiteral("&Search"), QStringLiteral("Open Search Form"), 3030, 3450,
+                       1215, 375);
+    CmdPrev = button(central, "CmdPrev", QStringLiteral("&Previous"), QStringLiteral("Previous Record"), 4290, 3450,
+                     1215, 375);
+    CmdNext = button(central, "CmdNext", QStringLiteral("&Next"), QStringLiteral("Next Record"), 5550, 3450, 1215, 375);
+    CmdUpdate = button(central, "CmdUpdate", QStringLiteral("&Update"), QStringLiteral("Update a Record"), 510, 3870,
+                       1215, 375);
+    CmdBrowse = button(central, "CmdBrowse", QStringLiteral("&Browse"), QStringLiteral("Open Browse Movie Form"), 1770,
+                       3870, 1215, 375);
+    CmdBookmark = button(central, "CmdBookmark", QStringLiteral("Bookmar&k"),
+                         QStringLiteral("Book Mark a Record/Goto Bookmark"), 3030, 3870, 1215, 375);
+    CmdBookmark->setEnabled(false);
+    CmdFirst = button(central, "CmdFirst", QStringLiteral("F&irst"), QStringLiteral("First Record"), 4290, 3870, 1215,
+                      375);
+    CmdLast = button(central, "CmdLast", QStringLiteral("&Last"), QStringLiteral("Last Record"), 5550, 3870, 1215, 375);
+
+    Frame1 = new QFrame(central);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFrameShape(QFrame::StyledPanel);
+    place(Frame1, 0, 4350, 7185, 525);
+    const auto statusLabel = [&](const char *name, Qt::Alignment align) {
+        auto *lbl = new QLabel(Frame1);
+        lbl->setObjectName(QLatin1String(name));
+        lbl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        lbl->setAlignment(align | Qt::AlignVCenter);
+        lbl->setFont(statusFont());
+        return lbl;
+    };
+    lblMsgBar1 = statusLabel("lblMsgBar1", Qt::AlignLeft);
+    place(lblMsgBar1, 60, 150, 2955, 315);
+    lblMsgBar2 = statusLabel("lblMsgBar2", Qt::AlignHCenter);
+    place(lblMsgBar2, 3030, 150, 2445, 315);
+    lblMsgBar3 = statusLabel("lblMsgBar3", Qt::AlignRight);
+    place(lblMsgBar3, 5490, 150, 1635, 315);
+    ProgressBar1 = new QProgressBar(Frame1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    lblDeveloper = new QLabel(central);
+    lblDeveloper->setObjectName(QStringLiteral("lblDeveloper"));
+    lblDeveloper->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblDeveloper->setAlignment(Qt::AlignCenter);
+    lblDeveloper->setFont(statusFont(true));
+    QPalette grey = lblDeveloper->palette();
+    grey.setColor(QPalette::WindowText, QColor(64, 64, 64));
+    lblDeveloper->setPalette(grey);
+    place(lblDeveloper, 30, 4860, 7155, 315);
+
+    // The designed tab order.
+    const QList<QWidget *> order{txtMediaNo, CmbMediaType, txtRating, txtTitle, CmbCategory, CmbRated, CmbActor1,
+                                 CmbActor2, txtDescription, CmdAdd, CmdDelete, CmdSearch, CmdPrev, CmdNext,
+                                 CmdUpdate, CmdBrowse, CmdBookmark, CmdFirst, CmdLast, cmdCategoryLookup,
+                                 cmdRatedLookup, cmdActorsLookup, cmdMediaTypeLookup};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    const int w = int(std::lround(7215 / 15.0 * m_scale));
+    const int h = int(std::lround(5235 / 15.0 * m_scale));
+    central->setFixedSize(w, h);
+    setDefaultButton(CmdAdd);
+}
+
+void FrmMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    const auto menu = [&](const char *name, const QString &caption) {
+        QMenu *m = bar->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    const auto item = [&](QMenu *m, const char *name, const QString &caption, const char *shortcut = nullptr,
+                          int checked = -1) {
+        QAction *a = m->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        if (shortcut)
+            a->setShortcut(QKeySequence(QLatin1String(shortcut)));
+        if (checked >= 0) {
+            a->setCheckable(true);
+            a->setChecked(checked == 1);
+        }
+        return a;
+    };
+    const auto separator = [&](QMenu *m, const char *name) {
+        QAction *a = m->addSeparator();
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+
+    mnuFile = menu("mnuFile", QStringLiteral("&File"));
+    mnuRepairDatabase = item(mnuFile, "mnuRepairDatabase", QStringLiteral("&Repair/Compact Database"), "Ctrl+R");
+    mnuFileDeleteAll = item(mnuFile, "mnuFileDeleteAll", QStringLiteral("&Delete All Records"));
+    mnuSeparator = separator(mnuFile, "mnuSeparator");
+    mnuExit = item(mnuFile, "mnuExit", QStringLiteral("&Exit"));
+
+    mnuLookupTables = menu("mnuLookupTables", QStringLiteral("Lookup &Tables"));
+    mnuActorDatabase = item(mnuLookupTables, "mnuActorDatabase", QStringLiteral("&Actors"), "Ctrl+A");
+    mnuCategoryTable = item(mnuLookupTables, "mnuCategoryTable", QStringLiteral("&Categories"), "Ctrl+G");
+    mnuMediaType = item(mnuLookupTables, "mnuMediaType", QStringLiteral("&Media Type"));
+    mnuRated = item(mnuLookupTables, "mnuRated", QStringLiteral("Ra&ted"), "Ctrl+D");
+
+    mnuReport = menu("mnuReport", QStringLiteral("&Reports"));
+    mnuReportToScreen = item(mnuReport, "mnuReportToScreen", QStringLiteral("Print to &Screen"), "Ctrl+M");
+    mnuReportToPrinter = item(mnuReport, "mnuReportToPrinter", QStringLiteral("Print to &Printer"), "Ctrl+P");
+    mnuReportBar = separator(mnuReport, "mnuReportBar");
+    mnuReportFullReport = item(mnuReport, "mnuReportFullReport", QStringLiteral("&Full Report"), "Ctrl+F", 1);
+    mnuReportTitle = item(mnuReport, "mnuReportTitle", QStringLiteral("Report &Title"));
+    mnuReportSetup = item(mnuReport, "mnuReportSetup", QStringLiteral("Printer Set&up"));
+
+    mnuView = menu("mnuView", QStringLiteral("&Views"));
+    QAction **viewItems[] = {&mnuViewMediaNo, &mnuViewTitle, &mnuViewCategory, &mnuViewActor1, &mnuViewActor2};
+    int i = 0;
+    for (const db::View &v : db::views()) {
+        *viewItems[i++] = item(mnuView, v.menuName, QString::fromLatin1(v.menuCaption), v.shortcut,
+                               QLatin1String(v.field) == QLatin1String("Title") ? 1 : 0);
+    }
+
+    mnuCounts = bar->addAction(QStringLiteral("&Counts"));
+    mnuCounts->setObjectName(QStringLiteral("mnuCounts"));
+
+    mnuOptions = menu("mnuOptions", QStringLiteral("&Options"));
+    mnuOptionsAddActor = item(mnuOptions, "mnuOptionsAddActor", QStringLiteral("&Auto Add Actor"), "Ctrl+O", 0);
+    mnuOptionsBookmark = item(mnuOptions, "mnuOptionsBookmark", QStringLiteral("&Bookmark"), "Ctrl+B", 1);
+
+    mnuHelp = menu("mnuHelp", QStringLiteral("&Help"));
+    mnuHelpHelp = item(mnuHelp, "mnuHelpHelp", QStringLiteral("&Help"));
+    mnuHelpAbout = item(mnuHelp, "mnuHelpAbout", QStringLiteral("&About"));
+}
+
+void FrmMain::connectCommands()
+{
+    const auto on = [this](QAction *a, const char *proc, auto fn) {
+        connect(a, &QAction::triggered, this, [this, proc, fn] { guarded(proc, fn); });
+    };
+    for (const db::View &v : db::views()) {
+        const QString field = QLatin1String(v.field);
+        QAction *a = viewMenuItem(field);
+        connect(a, &QAction::triggered, this, [this, field, a] {
+            a->setChecked(true); // the check mark follows the reopened view, not the click
+            mnuView_Click(field);
+        });
+    }
+    on(mnuExit, "mnuExit_Click", [] { EndProgram(); });
+    on(mnuOptionsAddActor, "mnuOptionsAddActor_Click", [this] { mnuOptionsAddActor_Click(); });
+    on(mnuOptionsBookmark, "mnuOptionsBookmark_Click", [this] { mnuOptionsBookmark_Click(); });
+    on(mnuReportFullReport, "mnuReportFullReport_Click", [this] { mnuReportFullReport_Click(); });
+}
+
+template <typename Fn> void FrmMain::guarded(const char *procedure, Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const db::DbError &e) {
+        SetBusyPointer(false);
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QLatin1String(procedure))), Buttons::OkOnly,
+                         Icon::Critical);
+    }
+}
+
+QAction *FrmMain::viewMenuItem(const QString &field) const
+{
+    const db::View *v = db::viewForFieldAnyCase(field);
+    return v ? findChild<QAction *>(QLatin1String(v->menuName)) : nullptr;
+}
+
+void FrmMain::mnuView_Click(const QString &field)
+{
+    guarded(qPrintable(QStringLiteral("mnuView%1_Click").arg(field)), [&] { SetViewOrder(field); });
+}
+
+QWidget *FrmMain::fieldFor(const QString &column) const
+{
+    static const char *const columns[] = {"MediaNo", "MediaType", "Title", "Rating", "Category",
+                                          "Rated", "Actor1", "Actor2", "Description"};
+    QWidget *const fields[] = {txtMediaNo, CmbMediaType, txtTitle, txtRating, CmbCategory,
+                               CmbRated, CmbActor1, CmbActor2, txtDescription};
+    for (int i = 0; i < 9; ++i)
+        if (column.compare(QLatin1String(columns[i]), Qt::CaseInsensitive) == 0)
+            return fields[i];
+    return nullptr;
+}
+
+void FrmMain::setFieldText(QWidget *field, const QString &text)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(field))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(field))
+        c->setEditText(text);
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(field))
+        p->setPlainText(text);
+}
+
+QString FrmMain::fieldText(const QWidget *field)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(field))
+        return e->text();
+    if (auto *c = qobject_cast<const QComboBox *>(field))
+        return c->currentText();
+    if (auto *p = qobject_cast<const QPlainTextEdit *>(field))
+        return p->toPlainText();
+    return {};
+}
+
+void FrmMain::setDefaultButton(QPushButton *button)
+{
+    if (m_defaultButton)
+        m_defaultButton->setDefault(false);
+    m_defaultButton = button;
+    if (button)
+        button->setDefault(true);
+}
+
+void FrmMain::Form_Load()
+{
+    ModMain &g = modMain();
+    g.frmMain = this;
+    try {
+        lblMsgBar1->setText(QStringLiteral("Initializing..."));
+        g.FirstMediaNoFocus = true;
+        ProgressBar1->setGeometry(int(std::lround(60 / 15.0 * m_scale)), int(std::lround(150 / 15.0 * m_scale)),
+                                  int(std::lround(7100 / 15.0 * m_scale)), int(std::lround(320 / 15.0 * m_scale)));
+        InitializeDatabase();
+        ShowCurrentRecord();
+        GetOptions();
+        lblDeveloper->setText(g.CopyrightText + QLatin1Char(' ') + g.CompanyText + QLatin1Char(' ') + g.VersionText);
+        // Counted in 64 bits: a catalogue of any size opens.
+        RecordCount = g.MainRecordset.recordCount();
+        lblMsgBar3->setText(countText(RecordCount));
+        if (g.AutoAddActor)
+            mnuOptionsAddActor->setChecked(true);
+        lblMsgBar1->setText(QStringLiteral("Ready"));
+        SetBusyPointer(false);
+    } catch (const db::DbError &e) {
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("Form_Load"))));
+        EndProgram();
+    }
+}
+
+void FrmMain::InitializeDatabase()
+{
+    ModMain &g = modMain();
+    try {
+        const QString path = g.AppPath + QStringLiteral("Cinefile.mdb");
+        g.CatalogueConnection.open(path);
+        // A file without the catalogue's tables is not a catalogue.
+        QStringList missing;
+        for (const char *table : {"Main", "Actors", "Category", "Rated", "MediaType", "Options", "ReportTitle"}) {
+            QSqlQuery q = g.CatalogueConnection.prepare(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+            q.addBindValue(QLatin1String(table));
+            if (!q.exec() || !q.next())
+                missing.append(QLatin1String(table));
+        }
+        if (!missing.isEmpty()) {
+            g.CatalogueConnection.close();
+            throw db::DbError(db::ErrUnspecified,
+                              QStringLiteral("'%1' is not a Reelquist catalogue: it has no table %2.")
+                                  .arg(path, missing.join(QStringLiteral(", "))));
+        }
+        g.MainRecordset.open(g.CatalogueConnection, QStringLiteral("Select * from Main order by Title, MediaNo"),
+                             db::CursorType::Keyset, db::LockType::Optimistic);
+        g.MainRecordset.viewField = QStringLiteral("Title");
+        for (const db::View &v : db::views())
+            viewMenuItem(QLatin1String(v.field))->setChecked(QLatin1String(v.field) == QLatin1String("Title"));
+        lblMsgBar2->setText(QStringLiteral("View by Title"));
+        try {
+            g.MainRecordset.moveFirst();
+        } catch (const db::DbError &e) {
+            if (!e.isNoCurrentRow())
+                throw;
+        }
+        GetCategory();
+        GetMediaType();
+        GetRated();
+        GetActors();
+    } catch (const db::DbError &e) {
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("InitializeDatabase"))),
+                         Buttons::OkOnly, Icon::Critical);
+    }
+}
+
+void FrmMain::RestoreViewOrder()
+{
+    SetViewOrder(modMain().SavedViewField);
+}
+
+void FrmMain::UpdateRecordCount(bool increase)
+{
+    RecordCount += increase ? 1 : -1;
+    lblMsgBar3->setText(countText(RecordCount));
+}
+
+bool FrmMain::ValidMediaNo()
+{
+    bool atEnd = true;
+    try {
+        atEnd = modMain().MainRecordset.eof();
+    } catch (const db::DbError &) {
+        atEnd = true; // nothing open: there is no entry to guard
+    }
+    if (atEnd || medianumber::readsAsNumber(txtMediaNo->text()))
+        return true;
+    feedback::msgBox(QStringLiteral("Please enter a valid number."), Buttons::OkOnly, Icon::Information);
+    txtMediaNo->setFocus();
+    return false;
+}
+
+void FrmMain::SaveChanges()
+{
+    // Saving edits arrives with the editing commands; nothing can be edited yet.
+    RecordChanged = false;
+    SaveRequested = true;
+}
+
+bool FrmMain::Form_Unload()
+{
+    if (!ValidMediaNo())
+        return false;
+    if (RecordChanged) {
+        SaveRequested = false;
+        SaveChanges();
+    }
+    SetOptions();
+    EndProgram();
+    return true;
+}
+
+void FrmMain::closeEvent(QCloseEvent *event)
+{
+    if (Form_Unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool FrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QMainWindow::eventFilter(watched, event);
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || w->window() != this || QApplication::activeModalWidget())
+        return QMainWindow::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+
+    if (type == QEvent::ShortcutOverride) {
+        // The menu shortcuts win over the text boxes' own (Ctrl+A, Ctrl+E ...).
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction *a : findChildren<QAction *>())
+            if (!a->shortcut().isEmpty() && a->shortcut() == pressed && a->isEnabled())
+                return true;
+        return false;
+    }
+
+    // The window sees each key once, before the focused control.
+    if (w != QApplication::focusWidget())
+        return false;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (key->modifiers() & Qt::ControlModifier) {
+            if (w == txtDescription || txtDescription->isAncestorOf(w)) {
+                txtDescription->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
+            return false;
+        }
+        if (auto *b = qobject_cast<QPushButton *>(w)) {
+            if (b->isEnabled())
+                b->click();
+            return true;
+        }
+        if (m_defaultButton && m_defaultButton->isEnabled() && m_defaultButton->isVisible()) {
+            m_defaultButton->click();
+            return true;
+        }
+    }
+    return false;
+}

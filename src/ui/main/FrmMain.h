@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+// The main record window: one catalogue entry at a time.
+class FrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FrmMain(QWidget *parent = nullptr);
+    ~FrmMain() override;
+
+    // Runs the window's load: opens the catalogue, shows the first entry,
+    // reads the options. A failure is reported and ends the program.
+    void Form_Load();
+
+    // Routines other parts of the program call.
+    void InitializeDatabase();
+    void RestoreViewOrder();
+    void UpdateRecordCount(bool increase);
+    void GetOptions();
+    void SetOptions();
+    bool ValidMediaNo();
+    void SaveChanges();
+    void GetCategory();
+    void GetMediaType();
+    void GetRated();
+    void GetActors();
+
+    // Makes the button the one Enter presses.
+    void setDefaultButton(QPushButton *button);
+    QPushButton *defaultButton() const { return m_defaultButton; }
+
+    // The widget of a column of Main ("MediaNo" -> txtMediaNo ...).
+    QWidget *fieldFor(const QString &column) const;
+    static void setFieldText(QWidget *field, const QString &text);
+    static QString fieldText(const QWidget *field);
+
+    // Window state shared by the window's routines.
+    bool InAddMode = false;
+    bool RecordChanged = false;
+    bool SaveRequested = false;
+    qint64 RecordCount = 0;
+    bool EscPressed = false;
+
+    // Controls
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
+    QLineEdit *txtMediaNo, *txtRating, *txtTitle;
+    QPlainTextEdit *txtDescription;
+    QComboBox *CmbMediaType, *CmbCategory, *CmbRated, *CmbActor1, *CmbActor2;
+    QPushButton *cmdMediaTypeLookup, *cmdCategoryLookup, *cmdRatedLookup, *cmdActorsLookup;
+    QLabel *lblDescriptionCount;
+    QPushButton *CmdAdd, *CmdDelete, *CmdSearch, *CmdPrev, *CmdNext;
+    QPushButton *CmdUpdate, *CmdBrowse, *CmdBookmark, *CmdFirst, *CmdLast;
+    QFrame *Frame1;
+    QLabel *lblMsgBar1, *lblMsgBar2, *lblMsgBar3;
+    QProgressBar *ProgressBar1;
+    QLabel *lblDeveloper;
+
+    // Menus
+    QMenu *mnuFile, *mnuLookupTables, *mnuReport, *mnuView, *mnuOptions, *mnuHelp;
+    QAction *mnuRepairDatabase, *mnuFileDeleteAll, *mnuSeparator, *mnuExit;
+    QAction *mnuActorDatabase, *mnuCategoryTable, *mnuMediaType, *mnuRated;
+    QAction *mnuReportToScreen, *mnuReportToPrinter, *mnuReportBar, *mnuReportFullReport, *mnuReportTitle,
+        *mnuReportSetup;
+    QAction *mnuViewMediaNo, *mnuViewTitle, *mnuViewCategory, *mnuViewActor1, *mnuViewActor2;
+    QAction *mnuCounts;
+    QAction *mnuOptionsAddActor, *mnuOptionsBookmark;
+    QAction *mnuHelpHelp, *mnuHelpAbout;
+
+    // The View menu item of a view field, or nullptr.
+    QAction *viewMenuItem(const QString &field) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void connectCommands();
+    void place(QWidget *w, int left, int top, int width, int height);
+    // Runs an event handler; a catalogue error it lets through is reported
+    // with the handler's name instead of ending the program.
+    template <typename Fn> void guarded(const char *procedure, Fn &&fn);
+    bool Form_Unload();
+    void fillList(QComboBox *box, const char *sql, const char *column, const char *procedure);
+
+    void mnuView_Click(const QString &field);
+    void mnuOptionsAddActor_Click();
+    void mnuOptionsBookmark_Click();
+    void mnuReportFullReport_Click();
+
+    double m_scale = 1.0;
+    QPushButton *m_defaultButton = nullptr;
+};

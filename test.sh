@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up (installs what is missing, builds) and runs every test.
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+"$top/scripts/setup.sh"
+build="${REELQUIST_BUILD_DIR:-$top/build}"
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure "$@"

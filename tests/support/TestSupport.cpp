@@ -1,0 +1,76 @@
+#include "support/TestSupport.h"
+
+#include "app/ModMain.h"
+#include "db/Connection.h"
+#include "ui/main/FrmMain.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+namespace testsupport {
+
+db::Film film(const QString &mediaNo, const QString &title, const QString &category, const QString &actor1,
+              const QString &actor2)
+{
+    return {mediaNo, QStringLiteral("DVD"), QStringLiteral("***"), title, category, QStringLiteral("PG"),
+            actor1, actor2, QStringLiteral("About ") + title};
+}
+
+Fixture::Fixture()
+{
+    resetModMain();
+    feedback::testing::enable();
+    feedback::testing::reset();
+    ModMain &g = modMain();
+    g.AppPath = m_dir.path() + QLatin1Char('/');
+    InitAboutTexts();
+    auto ended = m_ended;
+    g.endProcess = [ended] { ++*ended; };
+}
+
+Fixture::~Fixture()
+{
+    m_main.reset();
+    resetModMain();
+}
+
+QString Fixture::catalogue() const
+{
+    return m_dir.path() + QStringLiteral("/Cinefile.mdb");
+}
+
+void Fixture::lay(const QList<db::Film> &films, const QStringList &actors)
+{
+    db::createCatalogue(catalogue(), films, actors);
+}
+
+void Fixture::sql(const QString &statement, const QVariantList &params)
+{
+    db::Connection c;
+    c.open(catalogue());
+    c.execute(statement, params);
+}
+
+QVariant Fixture::scalar(const QString &statement, const QVariantList &params)
+{
+    db::Connection c;
+    c.open(catalogue());
+    QSqlQuery q = c.prepare(statement);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+
+FrmMain *Fixture::openMain()
+{
+    m_main = std::make_unique<FrmMain>();
+    m_main->Form_Load();
+    m_main->show();
+    if (!QTest::qWaitForWindowExposed(m_main.get()))
+        qWarning("main window not exposed");
+    return m_main.get();
+}
+
+} // namespace testsupport

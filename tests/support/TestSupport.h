@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/Feedback.h"
+#include "db/CatalogueSchema.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class FrmMain;
+
+namespace testsupport {
+
+// A film with just a number and a title; the rest filled with plain values.
+db::Film film(const QString &mediaNo, const QString &title, const QString &category = QStringLiteral("Drama"),
+              const QString &actor1 = QStringLiteral("Actor One"), const QString &actor2 = QStringLiteral("Actor Two"));
+
+// A fresh program state in a temporary AppPath, with boxes and beeps scripted.
+// EndProgram is recorded instead of ending the test process.
+class Fixture {
+public:
+    Fixture();
+    ~Fixture();
+
+    QString dir() const { return m_dir.path(); }
+    QString catalogue() const;
+    // Lays a catalogue with these films in AppPath.
+    void lay(const QList<db::Film> &films = {}, const QStringList &actors = {});
+    // Runs one statement on the laid catalogue outside the program.
+    void sql(const QString &statement, const QVariantList &params = {});
+    QVariant scalar(const QString &statement, const QVariantList &params = {});
+    // Creates the main window and runs its load.
+    FrmMain *openMain();
+    FrmMain *main() const { return m_main.get(); }
+    int endProgramCalls() const { return *m_ended; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<FrmMain> m_main;
+    std::shared_ptr<int> m_ended = std::make_shared<int>(0);
+};
+
+} // namespace testsupport

@@ -1,0 +1,432 @@
+// The main window: layout, loading, showing an entry, the views, the options
+// and the ways out.
+#include "support/TestSupport.h"
+
+#include "app/ModMain.h"
+#include "db/Connection.h"
+#include "ui/main/FrmMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+QStringList shownFields(FrmMain *w)
+{
+    QStringList out;
+    for (const char *c : {"MediaNo", "MediaType", "Title", "Rating", "Category", "Rated", "Actor1", "Actor2",
+                          "Description"})
+        out << FrmMain::fieldText(w->fieldFor(c));
+    return out;
+}
+
+const QList<db::Film> kFilms{
+    film("000003", "Casablanca", "Romance", "Humphrey Bogart", "Ingrid Bergman"),
+    film("000001", "Alien", "Horror", "Sigourney Weaver", "Tom Skerritt"),
+    film("000002", "Brazil", "Comedy", "Jonathan Pryce", "Robert De Niro"),
+    film("000004", "alien", "Action", "Bruce Willis", "Alan Rickman"),
+};
+
+} // namespace
+
+class TstFrmMainDisplay : public QObject {
+    Q_OBJECT
+private slots:
+    void everyControlHasItsNameCaptionAndTip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("tip");
+        const auto row = [](const char *n, const char *c, const char *t) { QTest::newRow(n) << n << c << t; };
+        row("Label4", "&Media No.:", "");
+        row("txtMediaNo", "", "Personal number of the movie - For storage purposes.");
+        row("CmbMediaType", "", "Format of the Movie (DVD/VHS, ETC).");
+        row("txtRating", "", "How well you liked the movie.  Forward slash(/) assigns 1/2 star.");
+        row("txtTitle", "", "Title of the Movie");
+        row("CmbCategory", "", "Categorize the Movie");
+        row("cmdCategoryLookup", "...", "Open Category Form");
+        row("CmbRated", "", "Rate the Movie");
+        row("cmdRatedLookup", "...", "Open Rated Form");
+        row("cmdMediaTypeLookup", "...", "Open Media Type Form");
+        row("cmdActorsLookup", "...", "");
+        row("CmbActor1", "", "Leading Actor");
+        row("CmbActor2", "", "Supporting Actor");
+        row("Label8", "D&escription:", "");
+        row("txtDescription", "", "Description of Movie");
+        row("CmdAdd", "&Add", "Add a Record");
+        row("CmdDelete", "&Delete", "Delete a Record");
+        row("CmdSearch", "&Search", "Open Search Form");
+        row("CmdPrev", "&Previous", "Previous Record");
+        row("CmdNext", "&Next", "Next Record");
+        row("CmdUpdate", "&Update", "Update a Record");
+        row("CmdBrowse", "&Browse", "Open Browse Movie Form");
+        row("CmdBookmark", "Bookmar&k", "Book Mark a Record/Goto Bookmark");
+        row("CmdFirst", "F&irst", "First Record");
+        row("CmdLast", "&Last", "Last Record");
+    }
+    void everyControlHasItsNameCaptionAndTip()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, tip);
+        Fixture fx;
+        FrmMain w;
+        auto *widget = w.findChild<QWidget *>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(widget->toolTip(), tip);
+        if (auto *b = qobject_cast<QPushButton *>(widget))
+            QCOMPARE(b->text(), caption);
+        if (auto *l = qobject_cast<QLabel *>(widget))
+            QCOMPARE(l->text(), caption);
+    }
+
+    void layoutLimitsAndTabOrder()
+    {
+        Fixture fx;
+        FrmMain w;
+        QCOMPARE(w.windowTitle(), QString("The Reelquist"));
+        QCOMPARE(w.txtMediaNo->maxLength(), 6);
+        QCOMPARE(w.txtRating->maxLength(), 5);
+        QCOMPARE(w.txtTitle->maxLength(), 30);
+        QCOMPARE(w.Label4->buddy(), w.txtMediaNo);
+        QCOMPARE(w.Label8->buddy(), w.txtDescription);
+        QVERIFY(!w.CmdBookmark->isEnabled());
+        QCOMPARE(w.defaultButton(), w.CmdAdd);
+        QVERIFY(w.ProgressBar1->isHidden());
+        QCOMPARE(w.ProgressBar1->parentWidget(), w.Frame1);
+        QCOMPARE(w.lblMsgBar1->parentWidget(), w.Frame1);
+        // Two rows of five buttons.
+        const QList<QPushButton *> top{w.CmdAdd, w.CmdDelete, w.CmdSearch, w.CmdPrev, w.CmdNext};
+        const QList<QPushButton *> bottom{w.CmdUpdate, w.CmdBrowse, w.CmdBookmark, w.CmdFirst, w.CmdLast};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(top[i]->y(), top[0]->y());
+            QCOMPARE(bottom[i]->y(), bottom[0]->y());
+            QCOMPARE(bottom[i]->x(), top[i]->x());
+            QVERIFY(bottom[i]->y() > top[i]->y());
+        }
+        QVERIFY(w.lblDeveloper->y() > w.Frame1->y());
+        QVERIFY(w.lblMsgBar1->font().family().contains("Times") || w.lblMsgBar1->font().family() == "Times New Roman");
+        QVERIFY(w.lblDeveloper->font().italic());
+    }
+
+    void tabVisitsTheFieldsInTheirOrder()
+    {
+        Fixture fx;
+        fx.lay(kFilms);
+        FrmMain *w = fx.openMain();
+        QApplication::setActiveWindow(w);
+        const QList<QWidget *> order{w->txtMediaNo, w->CmbMediaType, w->txtRating, w->txtTitle, w->CmbCategory,
+                                     w->CmbRated, w->CmbActor1, w->CmbActor2, w->txtDescription, w->CmdAdd,
+                                     w->CmdDelete, w->CmdSearch, w->CmdPrev, w->CmdNext, w->CmdUpdate};
+        w->txtMediaNo->setFocus();
+        for (int i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *f = QApplication::focusWidget();
+            QVERIFY2(f == order[i] || order[i]->isAncestorOf(f),
+                     qPrintable(QString("after %1 came %2").arg(order[i - 1]->objectName(), f ? f->objectName() : "nothing")));
+        }
+    }
+
+    void menusCarryTheirCaptionsShortcutsAndChecks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<int>("checked"); // -1 not checkable
+        const auto row = [](const char *n, const char *c, const char *s, int k) {
+            QTest::newRow(n) << n << c << s << k;
+        };
+        row("mnuRepairDatabase", "&Repair/Compact Database", "Ctrl+R", -1);
+        row("mnuFileDeleteAll", "&Delete All Records", "", -1);
+        row("mnuExit", "&Exit", "", -1);
+        row("mnuActorDatabase", "&Actors", "Ctrl+A", -1);
+        row("mnuCategoryTable", "&Categories", "Ctrl+G", -1);
+        row("mnuMediaType", "&Media Type", "", -1);
+        row("mnuRated", "Ra&ted", "Ctrl+D", -1);
+        row("mnuReportToScreen", "Print to &Screen", "Ctrl+M", -1);
+        row("mnuReportToPrinter", "Print to &Printer", "Ctrl+P", -1);
+        row("mnuReportFullReport", "&Full Report", "Ctrl+F", 1);
+        row("mnuReportTitle", "Report &Title", "", -1);
+        row("mnuReportSetup", "Printer Set&up", "", -1);
+        row("mnuViewMediaNo", "By &Media Number", "Ctrl+E", 0);
+        row("mnuViewTitle", "By &Title", "Ctrl+T", 1);
+        row("mnuViewCategory", "By &Category", "Ctrl+Y", 0);
+        row("mnuViewActor1", "By Leading Actor", "Ctrl+L", 0);
+        row("mnuViewActor2", "By &Supporting Actor", "Ctrl+S", 0);
+        row("mnuCounts", "&Counts", "", -1);
+        row("mnuOptionsAddActor", "&Auto Add Actor", "Ctrl+O", 0);
+        row("mnuOptionsBookmark", "&Bookmark", "Ctrl+B", 1);
+        row("mnuHelpHelp", "&Help", "", -1);
+        row("mnuHelpAbout", "&About", "", -1);
+    }
+    void menusCarryTheirCaptionsShortcutsAndChecks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, shortcut);
+        QFETCH(int, checked);
+        Fixture fx;
+        FrmMain w;
+        auto *a = w.findChild<QAction *>(name);
+        QVERIFY2(a, qPrintable(name));
+        QCOMPARE(a->text(), caption);
+        QCOMPARE(a->shortcut(), QKeySequence(shortcut));
+        QCOMPARE(a->isCheckable(), checked >= 0);
+        if (checked >= 0)
+            QCOMPARE(a->isChecked(), checked == 1);
+    }
+
+    void menuBarOrder()
+    {
+        Fixture fx;
+        FrmMain w;
+        QStringList captions;
+        for (QAction *a : w.menuBar()->actions())
+            captions << a->text();
+        QCOMPARE(captions, QStringList({"&File", "Lookup &Tables", "&Reports", "&Views", "&Counts", "&Options",
+                                        "&Help"}));
+        QCOMPARE(w.mnuFile->actions().at(2)->objectName(), QString("mnuSeparator"));
+        QVERIFY(w.mnuFile->actions().at(2)->isSeparator());
+        QVERIFY(w.mnuReportBar->isSeparator());
+        QVERIFY(!w.mnuCounts->menu());
+    }
+
+    void emptyCatalogueLoads()
+    {
+        Fixture fx;
+        fx.lay();
+        FrmMain *w = fx.openMain();
+        QCOMPARE(shownFields(w), QStringList(9, QString()));
+        QCOMPARE(w->lblMsgBar3->text(), QString("0 Movies "));
+        QCOMPARE(w->lblMsgBar1->text(), QString("Ready"));
+        QCOMPARE(w->lblMsgBar2->text(), QString("View by Title"));
+        QCOMPARE(feedback::testing::boxes().size(), 0);
+        QCOMPARE(fx.endProgramCalls(), 0);
+        QVERIFY(!feedback::busyPointer());
+    }
+
+    void firstEntryInTitleOrderWithCountAndCredits()
+    {
+        Fixture fx;
+        fx.lay(kFilms);
+        FrmMain *w = fx.openMain();
+        QCOMPARE(shownFields(w), QStringList({"000001", "DVD", "Alien", "***", "Horror", "PG", "Sigourney Weaver",
+                                              "Tom Skerritt", "About Alien"}));
+        QCOMPARE(w->lblMsgBar3->text(), QString("4 Movies "));
+        QCOMPARE(w->RecordCount, 4);
+        QCOMPARE(w->lblDeveloper->text(), modMain().CopyrightText + " " + modMain().CompanyText + " " +
+                                              modMain().VersionText);
+        QVERIFY(w->mnuViewTitle->isChecked());
+        QVERIFY(!w->RecordChanged);
+        // The lookup lists are filled.
+        QVERIFY(w->CmbCategory->count() >= 10);
+        QVERIFY(w->CmbRated->count() >= 5);
+        QVERIFY(w->CmbMediaType->count() >= 3);
+    }
+
+    void exactlyOneEntryIsOneMovie()
+    {
+        Fixture fx;
+        fx.lay({film("000007", "Heat")});
+        QCOMPARE(fx.openMain()->lblMsgBar3->text(), QString("1 Movie "));
+    }
+
+    void nullColumnsShowEmpty()
+    {
+        Fixture fx;
+        fx.lay({film("000001", "Alien")});
+        fx.sql("UPDATE Main SET Rated = NULL, Description = NULL, MediaType = NULL");
+        FrmMain *w = fx.openMain();
+        QCOMPARE(shownFields(w), QStringList({"000001", "", "Alien", "***", "Drama", "", "Actor One", "Actor Two", ""}));
+        QCOMPARE(feedback::testing::boxes().size(), 0);
+    }
+
+    void viewsReopenInTheirOrder_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("firstMediaNo");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("media number") << "mnuViewMediaNo" << "View by Media Number" << "000001" << "Ctrl+E";
+        QTest::newRow("title, tie by number") << "mnuViewTitle" << "View by Title" << "000001" << "Ctrl+T";
+        QTest::newRow("category") << "mnuViewCategory" << "View by Category" << "000004" << "Ctrl+Y";
+        QTest::newRow("leading actor") << "mnuViewActor1" << "View by Leading Actor" << "000004" << "Ctrl+L";
+        QTest::newRow("supporting actor") << "mnuViewActor2" << "View by Supporting Actor" << "000004" << "Ctrl+S";
+    }
+    void viewsReopenInTheirOrder()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, caption);
+        QFETCH(QString, firstMediaNo);
+        QFETCH(QString, keys);
+        Fixture fx;
+        fx.lay(kFilms);
+        FrmMain *w = fx.openMain();
+        // Start elsewhere, so every row really moves the check mark.
+        w->mnuViewCategory->trigger();
+        w->mnuViewMediaNo->trigger();
+        w->txtTitle->setFocus();
+        QTest::keySequence(w, QKeySequence(keys)); // the shortcut wins over the text box's own keys
+        QVERIFY(w->findChild<QAction *>(item)->isChecked());
+        int checkedCount = 0;
+        for (QAction *a : w->mnuView->actions())
+            checkedCount += a->isChecked();
+        QCOMPARE(checkedCount, 1);
+        QCOMPARE(w->lblMsgBar2->text(), caption);
+        QCOMPARE(w->txtMediaNo->text(), firstMediaNo);
+        QCOMPARE(modMain().MainRecordset.viewField, QString(w->findChild<QAction *>(item)->objectName()).mid(7));
+        QCOMPARE(modMain().MainRecordset.recordCount(), 4);
+        QVERIFY(!w->RecordChanged);
+    }
+
+    void unknownViewFieldLeavesTheFieldsEmpty()
+    {
+        Fixture fx;
+        fx.lay(kFilms);
+        FrmMain *w = fx.openMain();
+        SetViewOrder("title"); // exact names only
+        QVERIFY(!modMain().MainRecordset.isOpen());
+        QCOMPARE(shownFields(w), QStringList(9, QString()));
+        QVERIFY(!feedback::busyPointer());
+        QString field = "actor2";
+        SetViewCaption(field);
+        QCOMPARE(field, QString("ACTOR2"));
+        QVERIFY(w->mnuViewActor2->isChecked());
+    }
+
+    void unusableCatalogueIsReportedAndEndsTheProgram_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << QByteArray() << "Could not find file";
+        QTest::newRow("zero length") << QByteArray("") << "Unrecognized database format";
+        QTest::newRow("text file") << QByteArray("this is not a catalogue\n") << "Unrecognized database format";
+        QTest::newRow("truncated") << QByteArray("SQLite format 3\0\x10\0\x01\x01\0\x40\x20\x20", 24)
+                                   << "Unrecognized database format";
+        QTest::newRow("foreign SQLite") << QByteArray("create") << "is not a Reelquist catalogue";
+    }
+    void unusableCatalogueIsReportedAndEndsTheProgram()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        Fixture fx;
+        if (content == "create") {
+            db::Connection c;
+            c.create(fx.catalogue());
+            c.execute("CREATE TABLE Films (Name TEXT)");
+        } else if (!content.isNull() || QByteArray(QTest::currentDataTag()) == "zero length") {
+            QFile f(fx.catalogue());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = [&] {
+            QFile f(fx.catalogue());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+        }();
+        FrmMain w;
+        w.Form_Load();
+        const auto boxes = feedback::testing::boxes();
+        QVERIFY(boxes.size() >= 1);
+        QVERIFY2(boxes.first().text.startsWith("Error "), qPrintable(boxes.first().text));
+        QVERIFY2(boxes.first().text.contains(says), qPrintable(boxes.first().text));
+        QVERIFY2(boxes.first().text.contains(fx.catalogue()), qPrintable(boxes.first().text));
+        QVERIFY(boxes.first().text.endsWith(") in procedure InitializeDatabase of Form 'FrmMain'"));
+        QCOMPARE(boxes.first().icon, feedback::Icon::Critical);
+        QCOMPARE(boxes.first().title, QString("The Reelquist"));
+        QVERIFY(boxes.last().text.endsWith(") in procedure Form_Load of Form 'FrmMain'"));
+        QCOMPARE(fx.endProgramCalls(), 1);
+        QFile f(fx.catalogue());
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>"), before); // nothing written
+        QCOMPARE(QDir(fx.dir()).entryList(QDir::Files).size(), before == "<none>" ? 0 : 1);
+    }
+
+    void largeCatalogueOpensWithItsCount()
+    {
+        Fixture fx;
+        fx.lay();
+        {
+            db::Connection c;
+            c.open(fx.catalogue());
+            c.beginTransaction();
+            QSqlQuery q = c.prepare("INSERT INTO Main (MediaNo, Title) VALUES (?, ?)");
+            for (int i = 1; i <= 40000; ++i) {
+                q.bindValue(0, QString::number(i).rightJustified(6, '0'));
+                q.bindValue(1, QString("Film %1").arg(i, 5, 10, QChar('0')));
+                QVERIFY(q.exec());
+            }
+            c.commit();
+        }
+        FrmMain *w = fx.openMain();
+        QCOMPARE(w->RecordCount, 40000);
+        QCOMPARE(w->lblMsgBar3->text(), QString("40000 Movies "));
+        QCOMPARE(w->txtTitle->text(), QString("Film 00001"));
+        QCOMPARE(fx.endProgramCalls(), 0);
+        w->UpdateRecordCount(true);
+        QCOMPARE(w->lblMsgBar3->text(), QString("40001 Movies "));
+    }
+
+    void optionsAreReadAtLoad()
+    {
+        Fixture fx;
+        fx.lay();
+        fx.sql("UPDATE Options SET optValue = CASE option WHEN 1 THEN '-1' WHEN 2 THEN '0' ELSE '-1' END");
+        FrmMain *w = fx.openMain();
+        QVERIFY(w->mnuOptionsAddActor->isChecked());
+        QVERIFY(modMain().AutoAddActor);
+        QVERIFY(!w->mnuOptionsBookmark->isChecked());
+        QVERIFY(w->mnuReportFullReport->isChecked());
+    }
+
+    void closingStoresOptionsAndEnds()
+    {
+        Fixture fx;
+        fx.lay(kFilms);
+        FrmMain *w = fx.openMain();
+        w->mnuReportFullReport->trigger();
+        QCOMPARE(w->lblMsgBar1->text(), QString("Suppressed Report"));
+        w->mnuOptionsAddActor->trigger();
+        QCOMPARE(w->lblMsgBar1->text(), QString("Auto Add Actor is On"));
+        QVERIFY(w->close());
+        QCOMPARE(fx.endProgramCalls(), 1);
+        QVERIFY(!modMain().CatalogueConnection.isOpen());
+        QCOMPARE(fx.scalar("SELECT optValue FROM Options WHERE option = 3").toString(), QString("0"));
+        QCOMPARE(fx.scalar("SELECT optValue FROM Options WHERE option = 1").toString(), QString("-1"));
+    }
+
+    void fileExitEndsWithoutStoringOptions()
+    {
+        Fixture fx;
+        fx.lay(kFilms);
+        FrmMain *w = fx.openMain();
+        w->mnuReportFullReport->trigger();
+        w->mnuExit->trigger();
+        QCOMPARE(fx.endProgramCalls(), 1);
+        QCOMPARE(fx.scalar("SELECT optValue FROM Options WHERE option = 3").toString(), QString("-1"));
+    }
+
+    void closingWithAnInvalidMediaNumberStaysOpen()
+    {
+        Fixture fx;
+        fx.lay(kFilms);
+        FrmMain *w = fx.openMain();
+        w->txtMediaNo->setText("");
+        QVERIFY(!w->close());
+        QCOMPARE(fx.endProgramCalls(), 0);
+        QCOMPARE(feedback::testing::lastBox().text, QString("Please enter a valid number."));
+        QCOMPARE(feedback::testing::lastBox().icon, feedback::Icon::Information);
+    }
+};
+
+QTEST_MAIN(TstFrmMainDisplay)
+#include "tst_frmmain_display.moc"
