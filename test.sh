@@ -5,4 +5,4 @@ top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh"
 build="${REELQUIST_BUILD_DIR:-$top/build}"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure "$@"
+ctest --output-on-failure "$@"

@@ -2,6 +2,7 @@
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
+#include "app/MediaNumber.h"
 #include "db/DbError.h"
 #include "db/Views.h"
 #include "ui/main/FrmMain.h"
@@ -75,6 +76,13 @@ void SetBusyPointer(bool flag)
 void SelectAllText(QLineEdit *textBox)
 {
     textBox->setSelection(0, int(textBox->text().size()));
+}
+
+void FormatMediaNo(QLineEdit *textBox)
+{
+    const QString formatted = medianumber::sixDigitForm(textBox->text());
+    if (formatted != textBox->text())
+        textBox->setText(formatted);
 }
 
 void SetViewOrder(const QString &field)

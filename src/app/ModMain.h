@@ -61,6 +61,7 @@ void resetModMain();
 void ShowCurrentRecord();
 void SetBusyPointer(bool flag);
 void SelectAllText(QLineEdit *textBox);
+void FormatMediaNo(QLineEdit *textBox);
 void SetViewOrder(const QString &field);
 void SetViewCaption(QString &field);
 void SaveViewOrder();

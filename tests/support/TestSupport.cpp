@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "ui/main/FrmMain.h"
 
+#include <QApplication>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -63,13 +64,16 @@ QVariant Fixture::scalar(const QString &statement, const QVariantList &params)
     return q.value(0);
 }
 
-FrmMain *Fixture::openMain()
+FrmMain *Fixture::openMain(bool activate)
 {
     m_main = std::make_unique<FrmMain>();
     m_main->Form_Load();
+    if (!activate)
+        return m_main.get();
     m_main->show();
-    if (!QTest::qWaitForWindowExposed(m_main.get()))
-        qWarning("main window not exposed");
+    QApplication::setActiveWindow(m_main.get());
+    if (!QTest::qWaitForWindowActive(m_main.get()))
+        qWarning("main window not active");
     return m_main.get();
 }
 

@@ -30,8 +30,9 @@ public:
     // Runs one statement on the laid catalogue outside the program.
     void sql(const QString &statement, const QVariantList &params = {});
     QVariant scalar(const QString &statement, const QVariantList &params = {});
-    // Creates the main window and runs its load.
-    FrmMain *openMain();
+    // Creates the main window and runs its load; then shows and activates it,
+    // which gives the media number box the focus as at start-up.
+    FrmMain *openMain(bool activate = true);
     FrmMain *main() const { return m_main.get(); }
     int endProgramCalls() const { return *m_ended; }
 

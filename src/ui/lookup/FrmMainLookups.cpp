@@ -7,6 +7,11 @@
 #include "db/DbError.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -14,6 +19,17 @@ namespace {
 // so one bad row never cuts a list short.
 void appendValues(db::Recordset &rs, const QString &column, const QList<QComboBox *> &boxes)
 {
+    // Filling a list is not an edit of the entry shown: the texts stay as they are.
+    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+    QStringList texts;
+    for (QComboBox *box : boxes) {
+        quiet.push_back(std::make_unique<QSignalBlocker>(box));
+        texts.append(box->currentText());
+    }
+    const auto restore = qScopeGuard([&] {
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            boxes[i]->setEditText(texts[i]);
+    });
     while (!rs.eof()) {
         const QVariant v = rs.value(column);
         if (!v.isNull() && !v.toString().isEmpty())
@@ -32,7 +48,12 @@ void FrmMain::fillList(QComboBox *box, const char *sql, const char *column, cons
                         : box == CmbRated  ? g.RatedRecordset
                                            : g.MediaTypeRecordset;
     try {
-        box->clear();
+        {
+            const QSignalBlocker quiet(box);
+            const QString text = box->currentText();
+            box->clear();
+            box->setEditText(text);
+        }
         rs.open(g.CatalogueConnection, QLatin1String(sql), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
         appendValues(rs, QLatin1String(column), {box});
         rs.close();
@@ -61,8 +82,12 @@ void FrmMain::GetActors()
 {
     ModMain &g = modMain();
     try {
-        CmbActor1->clear();
-        CmbActor2->clear();
+        for (QComboBox *box : {CmbActor1, CmbActor2}) {
+            const QSignalBlocker quiet(box);
+            const QString text = box->currentText();
+            box->clear();
+            box->setEditText(text);
+        }
         g.ActorsRecordset.open(g.CatalogueConnection, QStringLiteral("Select Actors from Actors"),
                                db::CursorType::Dynamic, db::LockType::Optimistic);
         appendValues(g.ActorsRecordset, QStringLiteral("Actors"), {CmbActor1, CmbActor2});

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QValidator>
 
 using feedback::Answer;
 using feedback::Buttons;
@@ -57,6 +58,24 @@ QFont statusFont(bool italic = false)
     return f;
 }
 
+// Limits what can be typed or pasted into a box; text the program sets
+// (an entry being shown) is never cut, and a longer one can still be shortened.
+class TypingLimit : public QValidator {
+public:
+    TypingLimit(int limit, QLineEdit *box) : QValidator(box), m_limit(limit)
+    {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { m_last = t; });
+    }
+    State validate(QString &input, int &) const override
+    {
+        return input.size() > m_limit && input.size() > m_last.size() ? Invalid : Acceptable;
+    }
+
+private:
+    int m_limit;
+    QString m_last; // the text before this edit
+};
+
 QString countText(qint64 n)
 {
     return QString::number(n) + (n == 1 ? QStringLiteral(" Movie ") : QStringLiteral(" Movies "));
@@ -82,6 +101,7 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     buildControls();
     connectCommands();
+    connectEditing();
     qApp->installEventFilter(this);
 }
 
@@ -116,7 +136,7 @@ void FrmMain::buildControls()
         auto *e = new QLineEdit(central);
         e->setObjectName(QLatin1String(name));
         e->setToolTip(tip);
-        e->setMaxLength(maxLen);
+        e->setValidator(new TypingLimit(maxLen, e));
         place(e, l, t, w, h);
         return e;
     };
@@ -500,20 +520,14 @@ bool FrmMain::ValidMediaNo()
     return false;
 }
 
-void FrmMain::SaveChanges()
-{
-    // Saving edits arrives with the editing commands; nothing can be edited yet.
-    RecordChanged = false;
-    SaveRequested = true;
-}
-
 bool FrmMain::Form_Unload()
 {
     if (!ValidMediaNo())
         return false;
     if (RecordChanged) {
         SaveRequested = false;
-        SaveChanges();
+        if (!SaveChanges())
+            return false; // never end with edits that could not be written
     }
     SetOptions();
     EndProgram();
@@ -531,13 +545,19 @@ void FrmMain::closeEvent(QCloseEvent *event)
 bool FrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::FocusIn
+        && type != QEvent::FocusOut)
         return QMainWindow::eventFilter(watched, event);
     auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != this || QApplication::activeModalWidget())
+    if (!w || w->window() != this)
         return QMainWindow::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+        return QMainWindow::eventFilter(watched, event);
 
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut)
+        return fieldFocus(w, event);
+
+    auto *key = static_cast<QKeyEvent *>(event);
     if (type == QEvent::ShortcutOverride) {
         // The menu shortcuts win over the text boxes' own (Ctrl+A, Ctrl+E ...).
         const QKeySequence pressed(key->keyCombination());
@@ -547,26 +567,10 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
 
-    // The window sees each key once, before the focused control.
+    // Each key once, at the control that has the focus: the window first.
     if (w != QApplication::focusWidget())
         return false;
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        if (key->modifiers() & Qt::ControlModifier) {
-            if (w == txtDescription || txtDescription->isAncestorOf(w)) {
-                txtDescription->insertPlainText(QStringLiteral("\n"));
-                return true;
-            }
-            return false;
-        }
-        if (auto *b = qobject_cast<QPushButton *>(w)) {
-            if (b->isEnabled())
-                b->click();
-            return true;
-        }
-        if (m_defaultButton && m_defaultButton->isEnabled() && m_defaultButton->isVisible()) {
-            m_defaultButton->click();
-            return true;
-        }
-    }
-    return false;
+    if (Form_KeyDown(w, key))
+        return true;
+    return fieldKey(w, key);
 }

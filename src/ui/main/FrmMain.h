@@ -3,7 +3,10 @@
 #include <QMainWindow>
 #include <QString>
 
+namespace db { class Recordset; }
+
 class QAction;
+class QKeyEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -31,7 +34,12 @@ public:
     void GetOptions();
     void SetOptions();
     bool ValidMediaNo();
-    void SaveChanges();
+    void CheckDuplicateMediaNo();
+    void MarkChanged();
+    // Writes the shown entry (asking first unless SaveRequested). Returns false
+    // when the entry could not be written: the edits then stay in the fields
+    // and the caller must not move away from them.
+    bool SaveChanges();
     void GetCategory();
     void GetMediaType();
     void GetRated();
@@ -52,6 +60,16 @@ public:
     bool SaveRequested = false;
     qint64 RecordCount = 0;
     bool EscPressed = false;
+    bool MediaNoEdited = false;
+    QString MediaNoOnFocus;
+
+    // Commands of the buttons, as a click runs them.
+    void CmdFirst_Click();
+    void CmdLast_Click();
+    void CmdNext_Click();
+    void CmdPrev_Click();
+    void CmdBookmark_Click();
+    void CmdUpdate_Click();
 
     // Controls
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
@@ -95,6 +113,20 @@ private:
     template <typename Fn> void guarded(const char *procedure, Fn &&fn);
     bool Form_Unload();
     void fillList(QComboBox *box, const char *sql, const char *column, const char *procedure);
+    void connectEditing();
+    // Keys the window sees before the focused control; true when consumed.
+    bool Form_KeyDown(QWidget *focus, QKeyEvent *key);
+    bool fieldKey(QWidget *field, QKeyEvent *key);
+    bool fieldFocus(QWidget *field, QEvent *event);
+    bool txtMediaNo_Key(QKeyEvent *key);
+    bool txtRating_Key(QKeyEvent *key);
+    void txtMediaNo_GotFocus();
+    void txtMediaNo_LostFocus();
+    void updateDescriptionCount();
+    void limitDescription(int position, int added);
+    QComboBox *comboOwning(QWidget *w) const;
+    // The record set the window shows and moves through.
+    db::Recordset &shownRecordset();
 
     void mnuView_Click(const QString &field);
     void mnuOptionsAddActor_Click();
@@ -102,5 +134,7 @@ private:
     void mnuReportFullReport_Click();
 
     double m_scale = 1.0;
+    bool m_limitingDescription = false;
+    QWidget *m_logicalFocus = nullptr; // the field that has the focus, as the user sees it
     QPushButton *m_defaultButton = nullptr;
 };

@@ -96,9 +96,6 @@ private slots:
         Fixture fx;
         FrmMain w;
         QCOMPARE(w.windowTitle(), QString("The Reelquist"));
-        QCOMPARE(w.txtMediaNo->maxLength(), 6);
-        QCOMPARE(w.txtRating->maxLength(), 5);
-        QCOMPARE(w.txtTitle->maxLength(), 30);
         QCOMPARE(w.Label4->buddy(), w.txtMediaNo);
         QCOMPARE(w.Label8->buddy(), w.txtDescription);
         QVERIFY(!w.CmdBookmark->isEnabled());
@@ -136,6 +133,31 @@ private slots:
             QVERIFY2(f == order[i] || order[i]->isAncestorOf(f),
                      qPrintable(QString("after %1 came %2").arg(order[i - 1]->objectName(), f ? f->objectName() : "nothing")));
         }
+    }
+
+    void typingStopsAtEachLimitButShownTextIsWhole_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("media number") << "txtMediaNo" << 6;
+        QTest::newRow("rating") << "txtRating" << 5;
+        QTest::newRow("title") << "txtTitle" << 30;
+    }
+    void typingStopsAtEachLimitButShownTextIsWhole()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, limit);
+        Fixture fx;
+        fx.lay({film("000001", QString(40, 'T'))});
+        fx.sql("UPDATE Main SET Rating = '*******', MediaNo = '12345678'");
+        FrmMain *w = fx.openMain();
+        auto *e = w->findChild<QLineEdit *>(box);
+        if (box != "txtMediaNo")
+            QCOMPARE(e->text().size(), box == "txtTitle" ? 40 : 7); // shown whole
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, QString(limit + 3, box == "txtMediaNo" ? '1' : 'x'));
+        QCOMPARE(e->text().size(), limit);
     }
 
     void menusCarryTheirCaptionsShortcutsAndChecks_data()
@@ -206,7 +228,7 @@ private slots:
     {
         Fixture fx;
         fx.lay();
-        FrmMain *w = fx.openMain();
+        FrmMain *w = fx.openMain(false);
         QCOMPARE(shownFields(w), QStringList(9, QString()));
         QCOMPARE(w->lblMsgBar3->text(), QString("0 Movies "));
         QCOMPARE(w->lblMsgBar1->text(), QString("Ready"));
@@ -220,7 +242,7 @@ private slots:
     {
         Fixture fx;
         fx.lay(kFilms);
-        FrmMain *w = fx.openMain();
+        FrmMain *w = fx.openMain(false);
         QCOMPARE(shownFields(w), QStringList({"000001", "DVD", "Alien", "***", "Horror", "PG", "Sigourney Weaver",
                                               "Tom Skerritt", "About Alien"}));
         QCOMPARE(w->lblMsgBar3->text(), QString("4 Movies "));
@@ -239,7 +261,7 @@ private slots:
     {
         Fixture fx;
         fx.lay({film("000007", "Heat")});
-        QCOMPARE(fx.openMain()->lblMsgBar3->text(), QString("1 Movie "));
+        QCOMPARE(fx.openMain(false)->lblMsgBar3->text(), QString("1 Movie "));
     }
 
     void nullColumnsShowEmpty()
@@ -247,7 +269,7 @@ private slots:
         Fixture fx;
         fx.lay({film("000001", "Alien")});
         fx.sql("UPDATE Main SET Rated = NULL, Description = NULL, MediaType = NULL");
-        FrmMain *w = fx.openMain();
+        FrmMain *w = fx.openMain(false);
         QCOMPARE(shownFields(w), QStringList({"000001", "", "Alien", "***", "Drama", "", "Actor One", "Actor Two", ""}));
         QCOMPARE(feedback::testing::boxes().size(), 0);
     }
@@ -284,7 +306,7 @@ private slots:
             checkedCount += a->isChecked();
         QCOMPARE(checkedCount, 1);
         QCOMPARE(w->lblMsgBar2->text(), caption);
-        QCOMPARE(w->txtMediaNo->text(), firstMediaNo);
+        QCOMPARE(modMain().MainRecordset.value("MediaNo").toString(), firstMediaNo);
         QCOMPARE(modMain().MainRecordset.viewField, QString(w->findChild<QAction *>(item)->objectName()).mid(7));
         QCOMPARE(modMain().MainRecordset.recordCount(), 4);
         QVERIFY(!w->RecordChanged);
