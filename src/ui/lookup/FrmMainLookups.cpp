@@ -1,42 +1,37 @@
-// Filling the main window's lookup lists from their tables.
+// The main window's lookup lists: filling them, adding an unknown actor while
+// adding entries, and opening the four list editors.
 #include "ui/main/FrmMain.h"
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "db/DbError.h"
+#include "ui/lookup/FrmLookup.h"
+#include "ui/lookup/LookupLists.h"
 
+#include <QAction>
 #include <QComboBox>
-#include <QScopeGuard>
-#include <QSignalBlocker>
+#include <QLabel>
+#include <QPushButton>
 
-#include <memory>
-#include <vector>
+using feedback::Answer;
+using feedback::Buttons;
+using feedback::Icon;
 
 namespace {
 
-// Appends the column's values; rows with a Null or empty value are skipped,
-// so one bad row never cuts a list short.
-void appendValues(db::Recordset &rs, const QString &column, const QList<QComboBox *> &boxes)
+// The column's values; rows with a Null or empty value are skipped, so one
+// bad row never cuts a list short.
+QStringList readValues(db::Recordset &rs, const QString &column)
 {
-    // Filling a list is not an edit of the entry shown: the texts stay as they are.
-    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
-    QStringList texts;
-    for (QComboBox *box : boxes) {
-        quiet.push_back(std::make_unique<QSignalBlocker>(box));
-        texts.append(box->currentText());
-    }
-    const auto restore = qScopeGuard([&] {
-        for (qsizetype i = 0; i < boxes.size(); ++i)
-            boxes[i]->setEditText(texts[i]);
-    });
+    QStringList values;
     while (!rs.eof()) {
         const QVariant v = rs.value(column);
         if (!v.isNull() && !v.toString().isEmpty())
-            for (QComboBox *box : boxes)
-                box->addItem(v.toString());
+            values.append(v.toString());
         rs.moveNext();
     }
+    return values;
 }
 
 } // namespace
@@ -48,14 +43,9 @@ void FrmMain::fillList(QComboBox *box, const char *sql, const char *column, cons
                         : box == CmbRated  ? g.RatedRecordset
                                            : g.MediaTypeRecordset;
     try {
-        {
-            const QSignalBlocker quiet(box);
-            const QString text = box->currentText();
-            box->clear();
-            box->setEditText(text);
-        }
+        lookuplists::fill({box}, {});
         rs.open(g.CatalogueConnection, QLatin1String(sql), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        appendValues(rs, QLatin1String(column), {box});
+        lookuplists::fill({box}, readValues(rs, QLatin1String(column)));
         rs.close();
     } catch (const db::DbError &e) {
         rs.close();
@@ -78,20 +68,101 @@ void FrmMain::GetMediaType()
     fillList(CmbMediaType, "Select MediaType from MediaType", "MediaType", "GetMediaType");
 }
 
+FrmLookup *FrmMain::actorEditor()
+{
+    // The actor editor lives, hidden, from the first time its list is filled.
+    if (!m_frmActors)
+        m_frmActors = new FrmLookup(FrmLookup::Actors, this);
+    return m_frmActors;
+}
+
+QList<QComboBox *> FrmMain::actorLists()
+{
+    return {CmbActor1, CmbActor2, actorEditor()->valueBox()};
+}
+
 void FrmMain::GetActors()
 {
     ModMain &g = modMain();
+    const QList<QComboBox *> lists = actorLists();
     try {
-        for (QComboBox *box : {CmbActor1, CmbActor2}) {
-            const QSignalBlocker quiet(box);
-            const QString text = box->currentText();
-            box->clear();
-            box->setEditText(text);
-        }
+        lookuplists::fill(lists, {});
         g.ActorsRecordset.open(g.CatalogueConnection, QStringLiteral("Select Actors from Actors"),
                                db::CursorType::Dynamic, db::LockType::Optimistic);
-        appendValues(g.ActorsRecordset, QStringLiteral("Actors"), {CmbActor1, CmbActor2});
+        lookuplists::fill(lists, readValues(g.ActorsRecordset, QStringLiteral("Actors")));
     } catch (const db::DbError &e) {
         feedback::msgBox(errortext::procedure(e, QStringLiteral(") in procedure GetActors of Form FrmMain")));
     }
+}
+
+void FrmMain::AutoAddActorFrom(QComboBox *box)
+{
+    ModMain &g = modMain();
+    const QString name = box->currentText();
+    if (name.size() < 2 || !InAddMode)
+        return;
+    try {
+        bool found = false;
+        try {
+            g.ActorsRecordset.moveFirst();
+            found = g.ActorsRecordset.find(QStringLiteral("Actors"), db::FindOp::Equal, name);
+        } catch (const db::DbError &e) {
+            if (!e.isNoCurrentRow()) // an empty list simply has no such name
+                throw;
+        }
+        if (found)
+            return;
+        if (!g.AutoAddActor
+            && feedback::msgBox(QStringLiteral("Name not in Actor Database\r\nWould you like to add it?"),
+                                Buttons::YesNo, Icon::Question) != Answer::Yes)
+            return;
+        g.ActorsRecordset.addNew();
+        g.ActorsRecordset.setValue(QStringLiteral("Actors"), name);
+        g.ActorsRecordset.update();
+        lookuplists::insert(actorLists(), name);
+    } catch (const db::DbError &e) {
+        try {
+            g.ActorsRecordset.cancelUpdate();
+        } catch (const db::DbError &) {
+        }
+        feedback::msgBox(QStringLiteral("The actor \"%1\" could not be added to the list of actors.\r\n\r\n%2")
+                             .arg(name, e.description()),
+                         Buttons::OkOnly, Icon::Exclamation);
+    }
+}
+
+void FrmMain::openEditor(int which, const QString &opening, const QString &closing)
+{
+    const auto member = FrmLookup::Member(which);
+    lblMsgBar1->setText(opening);
+    if (member == FrmLookup::Actors) {
+        actorEditor()->showModal();
+    } else {
+        FrmLookup editor(member, this);
+        editor.showModal();
+    }
+    lblMsgBar1->setText(closing);
+}
+
+void FrmMain::connectLookups()
+{
+    const auto opener = [this](auto *sender, auto signal, FrmLookup::Member m, const char *opening,
+                               const char *closing) {
+        connect(sender, signal, this, [=, this] {
+            openEditor(m, QLatin1String(opening), QLatin1String(closing));
+        });
+    };
+    opener(cmdActorsLookup, &QPushButton::clicked, FrmLookup::Actors, "Opening Actors Form...", "Closed Actors Form");
+    opener(cmdCategoryLookup, &QPushButton::clicked, FrmLookup::Category, "Opening Category Form...",
+           "Closed Category Form");
+    opener(cmdMediaTypeLookup, &QPushButton::clicked, FrmLookup::MediaType, "Opening Media Type Form...",
+           "Closed Media Type Form");
+    opener(cmdRatedLookup, &QPushButton::clicked, FrmLookup::Rated, "Opening Rated Form...", "Closed Rated Form");
+    opener(mnuActorDatabase, &QAction::triggered, FrmLookup::Actors, "Opening Actors Form...", "Closed Actors Form");
+    opener(mnuCategoryTable, &QAction::triggered, FrmLookup::Category, "Opening Category Form...",
+           "Closed Category Form");
+    // The menu's message has "Form" twice; users know it that way.
+    opener(mnuMediaType, &QAction::triggered, FrmLookup::MediaType, "Opening Media Type Form Form...",
+           "Closed Media Type Form");
+    opener(mnuRated, &QAction::triggered, FrmLookup::Rated, "Opening Rated Form...", "Closed Rated Form");
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
@@ -102,6 +103,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     buildControls();
     connectCommands();
     connectEditing();
+    connectLookups();
+    connect(CmdAdd, &QPushButton::clicked, this, &FrmMain::CmdAdd_Click);
+    connect(CmdDelete, &QPushButton::clicked, this, &FrmMain::CmdDelete_Click);
     qApp->installEventFilter(this);
 }
 
@@ -145,6 +149,8 @@ void FrmMain::buildControls()
         c->setObjectName(QLatin1String(name));
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
+        // Suggestions pop up; the text typed is never silently extended.
+        c->completer()->setCompletionMode(QCompleter::PopupCompletion);
         c->setToolTip(tip);
         place(c, l, t, w, h);
         return c;

@@ -5,6 +5,7 @@
 
 namespace db { class Recordset; }
 
+class FrmLookup;
 class QAction;
 class QKeyEvent;
 class QComboBox;
@@ -70,6 +71,11 @@ public:
     void CmdPrev_Click();
     void CmdBookmark_Click();
     void CmdUpdate_Click();
+    void CmdAdd_Click();
+    void CmdDelete_Click();
+
+    // The actor editor, alive and hidden from the first filling of its list.
+    FrmLookup *actorEditor();
 
     // Controls
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
@@ -114,6 +120,14 @@ private:
     bool Form_Unload();
     void fillList(QComboBox *box, const char *sql, const char *column, const char *procedure);
     void connectEditing();
+    void connectLookups();
+    QList<QComboBox *> actorLists();
+    void AutoAddActorFrom(QComboBox *box);
+    void openEditor(int member, const QString &opening, const QString &closing);
+    void BeginAddMode();
+    void InsertEntry();
+    void LeaveAddMode(bool byEsc);
+    void setAddModeLocks(bool locked, bool includingBookmark);
     // Keys the window sees before the focused control; true when consumed.
     bool Form_KeyDown(QWidget *focus, QKeyEvent *key);
     bool fieldKey(QWidget *field, QKeyEvent *key);
@@ -136,5 +150,7 @@ private:
     double m_scale = 1.0;
     bool m_limitingDescription = false;
     QWidget *m_logicalFocus = nullptr; // the field that has the focus, as the user sees it
+    FrmLookup *m_frmActors = nullptr;
+    bool m_leavingAddMode = false;
     QPushButton *m_defaultButton = nullptr;
 };

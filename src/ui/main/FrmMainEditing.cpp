@@ -359,7 +359,9 @@ void FrmMain::txtMediaNo_GotFocus()
 void FrmMain::txtMediaNo_LostFocus()
 {
     ModMain &g = modMain();
-    if (InAddMode) {
+    // Leaving add mode moves the focus too; the number shown then is an
+    // existing entry's, not one typed for a new entry.
+    if (InAddMode && !m_leavingAddMode) {
         FormatMediaNo(txtMediaNo);
         CheckDuplicateMediaNo();
     }
@@ -461,7 +463,9 @@ bool FrmMain::Form_KeyDown(QWidget *focus, QKeyEvent *key)
     case Qt::Key_Escape:
         if (g.DeleteAllRunning)
             g.DeleteAllCancelled = true;
-        if (!InAddMode)
+        if (InAddMode)
+            LeaveAddMode(true);
+        else
             EscPressed = true;
         return true;
     case Qt::Key_PageUp:
@@ -536,6 +540,10 @@ bool FrmMain::fieldFocus(QWidget *field, QEvent *event)
         }
         txtMediaNo_LostFocus();
         return false;
+    }
+    if (!in) {
+        if (field == CmbActor1 || field == CmbActor2)
+            AutoAddActorFrom(static_cast<QComboBox *>(field));
     }
     if (field == txtDescription) {
         if (in) {

@@ -454,11 +454,10 @@ private slots:
         w->txtTitle->setFocus();
         QTest::keyClick(w->txtTitle, Qt::Key_PageDown);
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
-        QTest::keyClick(w->txtTitle, Qt::Key_Escape);
-        QVERIFY(!w->EscPressed);
         w->InAddMode = false;
-        QTest::keyClick(w->txtTitle, Qt::Key_Escape);
+        QTest::keyClick(w->txtTitle, Qt::Key_Escape); // outside add mode Esc is only noted
         QVERIFY(w->EscPressed);
+        QCOMPARE(w->txtTitle->text(), QString("Alien"));
     }
 
     void f1OpensTheMainTopicEverywhere()

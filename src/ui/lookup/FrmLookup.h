@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDialog>
+
+class FrmMain;
+class QComboBox;
+class QLabel;
+class QPushButton;
+namespace db { class Recordset; }
+
+// The four lookup list editors (actors, categories, certificates, media
+// types): one window design; the differences between them are one row of
+// data each.
+class FrmLookup : public QDialog {
+    Q_OBJECT
+public:
+    enum Member { Actors, Category, Rated, MediaType };
+    struct Info;
+
+    FrmLookup(Member member, FrmMain *main);
+    ~FrmLookup() override;
+
+    QComboBox *valueBox() const { return m_valueBox; }
+    const Info &info() const { return m_info; }
+    // Loads the window as its member does and shows it modally.
+    void showModal();
+    void ShowListCount();
+
+    QLabel *Label1;
+    QPushButton *CmdAdd, *CmdDelete, *CmdReturn;
+    QLabel *lblMsgBar1;
+
+    void CmdAdd_Click();
+    void CmdDelete_Click();
+    void CmdReturn_Click();
+
+protected:
+    void reject() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Form_Load();
+    void ResetForm();
+    db::Recordset &recordset();
+    QList<QComboBox *> copies(); // the main window's lists, then this window's
+    void setTag(const char *tag);
+    QString tag() const;
+    void removeFromLists(const QString &value, bool every);
+
+    const Info &m_info;
+    FrmMain *m_main;
+    QComboBox *m_valueBox;
+};
+
+struct FrmLookup::Info {
+    const char *form, *caption, *valueBox, *label, *table, *column;
+    int storedLength; // 0: the whole text
+    const char *one, *other;
+    const char *emptyOnAdd, *duplicateOnAdd, *emptyOnDelete;
+    int emptyOnDeleteIcon;
+    bool searchBeforeDelete;
+    const char *notFound;
+    int notFoundIcon;
+    const char *notFoundTitle;
+    const char *confirm;
+    int confirmIcon;
+    const char *confirmTitle;
+    bool keptAlive; // hidden on leaving, list kept for the next opening
+};
