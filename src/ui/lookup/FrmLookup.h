@@ -24,6 +24,9 @@ public:
     const Info &info() const { return m_info; }
     // Loads the window as its member does and shows it modally.
     void showModal();
+    // Reads the list (the actor list is kept filled instead) and empties the
+    // main window's message bar.
+    void Form_Load();
     void ShowListCount();
 
     QLabel *Label1;
@@ -39,7 +42,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void Form_Load();
     void ResetForm();
     db::Recordset &recordset();
     QList<QComboBox *> copies(); // the main window's lists, then this window's
