@@ -1,0 +1,301 @@
+#include "db/AccessImport.h"
+
+#include "db/CatalogueSchema.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace db {
+namespace {
+
+struct CatalogueTable {
+    QString name;
+    QStringList columns;
+};
+
+const QList<CatalogueTable> &catalogueTables()
+{
+    static const QList<CatalogueTable> tables = {
+        {QStringLiteral("Main"),
+         {QStringLiteral("MediaNo"), QStringLiteral("MediaType"), QStringLiteral("Rating"), QStringLiteral("Title"),
+          QStringLiteral("Category"), QStringLiteral("Rated"), QStringLiteral("Actor1"), QStringLiteral("Actor2"),
+          QStringLiteral("Description")}},
+        {QStringLiteral("Actors"), {QStringLiteral("Actors")}},
+        {QStringLiteral("Category"), {QStringLiteral("Category")}},
+        {QStringLiteral("Rated"), {QStringLiteral("Rated")}},
+        {QStringLiteral("MediaType"), {QStringLiteral("MediaType")}},
+        {QStringLiteral("Options"), {QStringLiteral("option"), QStringLiteral("optValue")}},
+        {QStringLiteral("ReportTitle"), {QStringLiteral("Title")}},
+    };
+    return tables;
+}
+
+// Where each catalogue column sits in the Access table (names in any case).
+struct Mapping {
+    QString accessName;
+    QList<int> positions;
+};
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void conversionFailure(const QString &file, const QString &what)
+{
+    throw DbError(ErrUnspecified, QStringLiteral("Could not convert the Access database '%1' into a catalogue: %2 "
+                                                 "The Access file was left as it is.")
+                                      .arg(native(file), what));
+}
+
+QList<Mapping> mapTables(const QString &file, const QList<AccessTable> &found)
+{
+    QStringList missingTables, missingColumns;
+    QList<Mapping> mappings;
+    for (const CatalogueTable &wanted : catalogueTables()) {
+        const AccessTable *table = nullptr;
+        for (const AccessTable &t : found)
+            if (t.name.compare(wanted.name, Qt::CaseInsensitive) == 0)
+                table = &t;
+        if (!table) {
+            missingTables << wanted.name;
+            continue;
+        }
+        Mapping m{table->name, {}};
+        for (const QString &column : wanted.columns) {
+            const int at = table->columnIndex(column);
+            if (at < 0)
+                missingColumns << QStringLiteral("%1.%2").arg(wanted.name, column);
+            m.positions << at;
+        }
+        mappings << m;
+    }
+    if (missingTables.isEmpty() && missingColumns.isEmpty())
+        return mappings;
+    QStringList lacks;
+    if (!missingTables.isEmpty())
+        lacks << QStringLiteral("it has no table %1").arg(missingTables.join(QLatin1String(", ")));
+    if (!missingColumns.isEmpty())
+        lacks << QStringLiteral("it has no column %1").arg(missingColumns.join(QLatin1String(", ")));
+    throw DbError(ErrUnspecified,
+                  QStringLiteral("'%1' is an Access database, but not a film catalogue: %2. The tables looked for "
+                                 "are Main, Actors, Category, Rated, MediaType, Options and ReportTitle. "
+                                 "The file was left as it is.")
+                      .arg(native(file), lacks.join(QLatin1String("; "))));
+}
+
+// A value for a text column: Null stays Null, an empty text stays empty, and
+// a Yes/No value is written the catalogue's way.
+QVariant textValue(const QVariant &v)
+{
+    if (!v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QString(QLatin1String(""));
+    return v;
+}
+
+// Option values are read back as Booleans, so whatever the Access column held
+// (Yes/No, -1/0, True/False) becomes "-1" or "0"; anything else stays as it was.
+QVariant optionValue(const QVariant &v)
+{
+    if (!v.isValid() || v.typeId() == QMetaType::Bool)
+        return textValue(v);
+    const QString s = v.toString().trimmed();
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("-1");
+    if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("0");
+    bool number = false;
+    const double d = s.toDouble(&number);
+    if (number)
+        return d != 0 ? QStringLiteral("-1") : QStringLiteral("0");
+    return textValue(v);
+}
+
+std::optional<qint64> optionNumber(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.isValid() ? v.toString().trimmed().toDouble(&ok) : 0;
+    if (!ok || d != std::floor(d) || std::fabs(d) > 1e15)
+        return std::nullopt;
+    return qint64(d);
+}
+
+void syncFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+        throw DbError(ErrUnspecified, QStringLiteral("'%1' could not be written to disk.").arg(native(path)));
+}
+
+// Makes a rename or a new file in `dir` itself durable.
+void syncDirectory(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies the Access file byte for byte to the first free name of the form
+// "Cinefile (Access original).mdb", "Cinefile (Access original 2).mdb" ...
+QString keepOriginal(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        conversionFailure(file, QStringLiteral("it could not be opened for copying (%1).").arg(in.errorString()));
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = info.dir().filePath(
+            QStringLiteral("%1 (Access original%2)%3")
+                .arg(info.completeBaseName(), n > 1 ? QStringLiteral(" %1").arg(n) : QString(), suffix));
+        QFile out(name);
+        // NewOnly: an existing copy from an earlier run is never overwritten.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(name))
+                continue;
+            conversionFailure(file, QStringLiteral("its copy '%1' could not be created (%2).")
+                                        .arg(native(name), out.errorString()));
+        }
+        bool ok = true;
+        while (ok && !in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        }
+        ok = ok && out.flush() && ::fsync(out.handle()) == 0;
+        if (ok)
+            out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
+        out.close();
+        if (!ok || out.error() != QFileDevice::NoError) {
+            QFile::remove(name);
+            conversionFailure(file, QStringLiteral("its copy '%1' could not be written.").arg(native(name)));
+        }
+        syncDirectory(info.absolutePath());
+        return name;
+    }
+    conversionFailure(file, QStringLiteral("no free name was found for a copy of it."));
+}
+
+void removeWorkFiles(const QString &work)
+{
+    for (const char *tail : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(work + QLatin1String(tail));
+}
+
+void fillTable(Connection &c, AccessTableSource &source, const CatalogueTable &table, const Mapping &m)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < table.columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery insert = c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(table.name, table.columns.join(QLatin1String(", ")),
+                                          marks.join(QLatin1String(", "))));
+    const bool options = table.name == QLatin1String("Options");
+    QSet<qint64> optionsSeen;
+    const QList<AccessRow> rows = source.rows(m.accessName);
+    for (const AccessRow &row : rows) {
+        for (int p : m.positions)
+            if (p >= row.size())
+                throw DbError(ErrUnspecified, QStringLiteral("A row of table %1 is incomplete.").arg(m.accessName));
+        if (options) {
+            // The option number is the key here: a row without a usable
+            // number, or a second row for one, could never be read anyway.
+            const std::optional<qint64> number = optionNumber(row[m.positions[0]]);
+            if (!number || optionsSeen.contains(*number))
+                continue;
+            optionsSeen.insert(*number);
+            insert.bindValue(0, *number);
+            insert.bindValue(1, optionValue(row[m.positions[1]]));
+        } else {
+            for (qsizetype i = 0; i < m.positions.size(); ++i)
+                insert.bindValue(int(i), textValue(row[m.positions[i]]));
+        }
+        if (!insert.exec())
+            throwQueryError(insert, QStringLiteral("Table %1 could not be filled").arg(table.name));
+    }
+}
+
+void writeCatalogue(const QString &work, AccessTableSource &source, const QList<Mapping> &mappings)
+{
+    Connection c;
+    c.create(work);
+    c.beginTransaction();
+    for (const QString &statement : schemaStatements())
+        c.execute(statement);
+    for (qsizetype i = 0; i < mappings.size(); ++i)
+        fillTable(c, source, catalogueTables()[i], mappings[i]);
+    c.commit();
+    c.close();
+}
+
+} // namespace
+
+bool isAccessFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 &&
+           (head.mid(4, 16) == QByteArray("Standard Jet DB\0", 16) ||
+            head.mid(4, 16) == QByteArray("Standard ACE DB\0", 16));
+}
+
+QString convertAccessCatalogue(const QString &path)
+{
+    QStringList names;
+    for (const CatalogueTable &t : catalogueTables())
+        names << t.name;
+    AccessFileSource source(path, names);
+    return convertAccessCatalogue(path, source);
+}
+
+QString convertAccessCatalogue(const QString &path, AccessTableSource &source)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (!isAccessFile(file))
+        throw DbError(ErrUnspecified, QStringLiteral("'%1' is not an Access database.").arg(native(file)));
+    const QList<Mapping> mappings = mapTables(file, source.tables());
+
+    const QString kept = keepOriginal(file);
+    const QString work = file + QStringLiteral(".converting");
+    try {
+        removeWorkFiles(work);
+        writeCatalogue(work, source, mappings);
+        syncFile(work);
+        // rename() replaces the Access file in one step.
+        if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file).constData()) != 0)
+            throw DbError(ErrUnspecified, QStringLiteral("The new catalogue could not take its place (%1).")
+                                              .arg(QString::fromLocal8Bit(strerror(errno))));
+        syncDirectory(QFileInfo(file).absolutePath());
+    } catch (const DbError &e) {
+        removeWorkFiles(work);
+        QFile::remove(kept);
+        conversionFailure(file, e.description());
+    } catch (...) {
+        removeWorkFiles(work);
+        QFile::remove(kept);
+        throw;
+    }
+    return kept;
+}
+
+} // namespace db
