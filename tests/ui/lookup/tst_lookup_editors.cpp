@@ -144,7 +144,9 @@ private slots:
         QVERIFY(e->CmdDelete->isEnabled());
         QCOMPARE(rows(table, stored ? value.left(stored) : value), 1);
         QCOMPARE(e->valueBox()->count(), before + 1);
-        for (QComboBox *list : mainLists(member) << e->valueBox())
+        QList<QComboBox *> everyCopy = mainLists(member);
+        everyCopy << e->valueBox();
+        for (QComboBox *list : everyCopy)
             QVERIFY(items(list).contains(value));
         QCOMPARE(items(e->valueBox()), items(mainLists(member).first()));
         QCOMPARE(e->lblMsgBar1->text(), QString::number(before + 1) + " " + word);
