@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6
   libsqlite3-dev libglib2.0-dev mdbtools-dev mdbtools
+  libfluidsynth-dev timgm6mb-soundfont
   fonts-dejavu-core fonts-liberation2
   xvfb xauth python3-xlib
 )

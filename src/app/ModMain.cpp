@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -117,6 +119,18 @@ void SetViewCaption(QString &field)
     for (const db::View &v : db::views())
         w->viewMenuItem(QLatin1String(v.field))->setChecked(&v == view);
     w->lblMsgBar2->setText(QLatin1String(view->caption));
+}
+
+void SetCriteriaLock(bool lock)
+{
+    FrmMain *w = modMain().frmMain;
+    if (!w)
+        return;
+    w->CmdAdd->setEnabled(!lock);
+    w->CmdDelete->setEnabled(!lock);
+    w->mnuRepairDatabase->setEnabled(!lock);
+    w->mnuFileDeleteAll->setEnabled(!lock);
+    w->mnuView->menuAction()->setEnabled(!lock);
 }
 
 void SaveViewOrder()

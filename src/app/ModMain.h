@@ -65,6 +65,7 @@ void FormatMediaNo(QLineEdit *textBox);
 void SetViewOrder(const QString &field);
 void SetViewCaption(QString &field);
 void SaveViewOrder();
+void SetCriteriaLock(bool lock);
 void AddBackslash(QString &path);
 QString StripAtNull(const QString &text);
 QString GetWindowsDir();

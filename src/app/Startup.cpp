@@ -2,13 +2,25 @@
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
+#include "app/HelpViewer.h"
 #include "app/ModMain.h"
 #include "db/DbError.h"
 #include "ui/about/FrmSplash.h"
 #include "ui/main/FrmMain.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+namespace {
+
+void reached(startup::Step step)
+{
+    if (startup::observer)
+        startup::observer(step);
+}
+
+} // namespace
 
 void Main()
 {
@@ -17,19 +29,34 @@ void Main()
         SetBusyPointer(true);
         InitAboutTexts();
         g.AppPath = ResolveAppPath();
+        InstallHelpViewer();
         {
             FrmSplash splash;
             splash.show();
-            // The splash paints and stays responsive; nothing else runs.
+            reached(startup::Step::SplashShown);
+            // The splash paints and stays responsive; nothing else runs. A
+            // precise timer, re-armed until the time is really up: a coarse
+            // one may fire a little early.
+            QElapsedTimer ticks;
+            ticks.start();
             QEventLoop wait;
-            QTimer::singleShot(kSplashMilliseconds, &wait, &QEventLoop::quit);
-            wait.exec();
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&timer, &QTimer::timeout, &wait, &QEventLoop::quit);
+            while (ticks.elapsed() < kSplashMilliseconds) {
+                timer.start(int(kSplashMilliseconds - ticks.elapsed()));
+                wait.exec();
+            }
             splash.close();
         }
+        reached(startup::Step::SplashHidden);
         auto *main = new FrmMain;
         main->setAttribute(Qt::WA_DeleteOnClose, false);
+        reached(startup::Step::MainLoadBegins);
         main->Form_Load();
         main->show();
+        reached(startup::Step::MainShown);
         SetBusyPointer(false);
         g.WindowsDir = GetWindowsDir();
     } catch (const db::DbError &e) {

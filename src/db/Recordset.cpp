@@ -326,21 +326,10 @@ bool Recordset::find(const QString &column, FindOp op, const QVariant &value)
     qsizetype start = m_onDeleted ? m_pos : std::max<qsizetype>(m_pos, 0);
     leaveRow();
     if (m_keyed) {
+        m_pos = start;
+        m_onDeleted = false;
         const QString op_ = op == FindOp::Equal ? QStringLiteral("=") : QStringLiteral("LIKE");
-        QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3 ?")
-                                                .arg(m_table, quoteIdentifier(m_fields[col]), op_));
-        q.addBindValue(value);
-        if (!q.exec())
-            throwQueryError(q, QStringLiteral("The search could not be run"));
-        QSet<qint64> hits;
-        while (q.next())
-            hits.insert(q.value(0).toLongLong());
-        for (qsizetype i = start; i < n && !hits.isEmpty(); ++i) {
-            if (hits.contains(m_keys[i])) {
-                m_pos = i;
-                return true;
-            }
-        }
+        return findWhere(QStringLiteral("%1 %2 ?").arg(quoteIdentifier(m_fields[col]), op_), {value});
     } else {
         const QString wanted = value.toString();
         for (qsizetype i = start; i < n; ++i) {
@@ -349,6 +338,32 @@ bool Recordset::find(const QString &column, FindOp op, const QVariant &value)
                 m_pos = i;
                 return true;
             }
+        }
+    }
+    m_pos = n;
+    return false;
+}
+
+bool Recordset::findWhere(const QString &condition, const QVariantList &params)
+{
+    requireOpen();
+    if (!m_keyed)
+        throw DbError(ErrBadArgument, QStringLiteral("This record set cannot be searched by a condition."));
+    const qsizetype n = m_keys.size();
+    const qsizetype start = m_onDeleted ? m_pos : std::max<qsizetype>(m_pos, 0);
+    leaveRow();
+    QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_table, condition));
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throwQueryError(q, QStringLiteral("The search could not be run"));
+    QSet<qint64> hits;
+    while (q.next())
+        hits.insert(q.value(0).toLongLong());
+    for (qsizetype i = start; i < n && !hits.isEmpty(); ++i) {
+        if (hits.contains(m_keys[i])) {
+            m_pos = i;
+            return true;
         }
     }
     m_pos = n;

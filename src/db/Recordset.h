@@ -66,6 +66,16 @@ public:
     // column matches; on failure the record set stands after its last row.
     bool find(const QString &column, FindOp op, const QVariant &value);
 
+    // The same, for rows matching a condition of the program's own, with its
+    // values bound ("MediaNo = ? AND Title = ?").
+    bool findWhere(const QString &condition, const QVariantList &params);
+
+    // Keyed record sets: the table and the ordered row ids, for models that
+    // read rows themselves.
+    QString table() const { return m_table; }
+    const QList<qint64> &keys() const { return m_keys; }
+    qsizetype position() const { return m_pos; }
+
     void addNew();
     void setValue(const QString &column, const QVariant &value);
     void update();

@@ -6,6 +6,7 @@
 #include "app/ModMain.h"
 #include "db/DbError.h"
 #include "db/Views.h"
+#include "ui/about/FrmAbout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,6 +107,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     connectLookups();
     connect(CmdAdd, &QPushButton::clicked, this, &FrmMain::CmdAdd_Click);
     connect(CmdDelete, &QPushButton::clicked, this, &FrmMain::CmdDelete_Click);
+    connect(CmdSearch, &QPushButton::clicked, this, &FrmMain::CmdSearch_Click);
+    connect(CmdBrowse, &QPushButton::clicked, this, &FrmMain::CmdBrowse_Click);
+    connect(mnuCounts, &QAction::triggered, this, &FrmMain::mnuCounts_Click);
     qApp->installEventFilter(this);
 }
 
@@ -365,6 +369,11 @@ void FrmMain::connectCommands()
     on(mnuOptionsAddActor, "mnuOptionsAddActor_Click", [this] { mnuOptionsAddActor_Click(); });
     on(mnuOptionsBookmark, "mnuOptionsBookmark_Click", [this] { mnuOptionsBookmark_Click(); });
     on(mnuReportFullReport, "mnuReportFullReport_Click", [this] { mnuReportFullReport_Click(); });
+    connect(mnuHelpAbout, &QAction::triggered, this, [this] {
+        auto *about = new FrmAbout(this); // not modal; a new one each time
+        about->setAttribute(Qt::WA_DeleteOnClose);
+        about->show();
+    });
 }
 
 template <typename Fn> void FrmMain::guarded(const char *procedure, Fn &&fn)
@@ -446,7 +455,7 @@ void FrmMain::Form_Load()
         lblDeveloper->setText(g.CopyrightText + QLatin1Char(' ') + g.CompanyText + QLatin1Char(' ') + g.VersionText);
         // Counted in 64 bits: a catalogue of any size opens.
         RecordCount = g.MainRecordset.recordCount();
-        lblMsgBar3->setText(countText(RecordCount));
+        ShowRecordCount();
         if (g.AutoAddActor)
             mnuOptionsAddActor->setChecked(true);
         lblMsgBar1->setText(QStringLiteral("Ready"));
@@ -508,6 +517,11 @@ void FrmMain::RestoreViewOrder()
 void FrmMain::UpdateRecordCount(bool increase)
 {
     RecordCount += increase ? 1 : -1;
+    ShowRecordCount();
+}
+
+void FrmMain::ShowRecordCount()
+{
     lblMsgBar3->setText(countText(RecordCount));
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 namespace db { class Recordset; }
 
+class FrmBrowse;
+class FrmCounts;
 class FrmLookup;
+class FrmSearch;
 class QAction;
 class QKeyEvent;
 class QComboBox;
@@ -32,6 +36,8 @@ public:
     void InitializeDatabase();
     void RestoreViewOrder();
     void UpdateRecordCount(bool increase);
+    // Writes RecordCount into the count label, " Movie " or " Movies ".
+    void ShowRecordCount();
     void GetOptions();
     void SetOptions();
     bool ValidMediaNo();
@@ -73,6 +79,13 @@ public:
     void CmdUpdate_Click();
     void CmdAdd_Click();
     void CmdDelete_Click();
+    void CmdSearch_Click();
+    void ResetSearch();
+    void CmdBrowse_Click();
+    void mnuCounts_Click();
+    FrmBrowse *browseWindow() const;
+    FrmSearch *searchWindow() const;
+    FrmCounts *countsWindow() const;
 
     // The actor editor, alive and hidden from the first filling of its list.
     FrmLookup *actorEditor();
@@ -151,6 +164,9 @@ private:
     bool m_limitingDescription = false;
     QWidget *m_logicalFocus = nullptr; // the field that has the focus, as the user sees it
     FrmLookup *m_frmActors = nullptr;
+    QPointer<FrmSearch> m_frmSearch;
+    QPointer<FrmBrowse> m_frmBrowse;
+    QPointer<FrmCounts> m_frmCounts;
     bool m_leavingAddMode = false;
     QPushButton *m_defaultButton = nullptr;
 };

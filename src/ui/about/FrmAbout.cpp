@@ -1,0 +1,201 @@
+#include "ui/about/FrmAbout.h"
+
+#include "app/Midi.h"
+#include "app/ModMain.h"
+#include "ui/about/Gradient.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace {
+
+const QColor kLinkColour(0, 0, 192);        // dark blue
+const QColor kPressedColour(0, 255, 255);   // cyan
+const QColor kVisitedWebColour(0, 128, 0);  // green
+
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+      openLink([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setFixedSize(4785 / 15, 4230 / 15);
+
+    const auto label = [this](const char *name, int x, int y, int w, int h, double pt, bool bold) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        QFont f(QStringLiteral("Times New Roman"));
+        f.setPointSizeF(pt);
+        f.setBold(bold);
+        l->setFont(f);
+        l->setGeometry(x, y, w, h);
+        return l;
+    };
+    const auto line = [this](const char *name, int y) {
+        auto *l = new QFrame(this);
+        l->setObjectName(QLatin1String(name));
+        l->setFrameShape(QFrame::HLine);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setGeometry(8, y, width() - 16, 2);
+        return l;
+    };
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(16, 16, 64, 64);
+    lblTitle = label("lblTitle", 96, 18, 207, 34, 18, true);
+    lblVersion = label("lblVersion", 96, 56, 207, 20, 11, true);
+    Line1 = line("Line1", 92);
+    lblOwner = label("lblOwner", 16, 102, 287, 62, 10, false);
+    lblOwner->setWordWrap(true);
+    lblOwner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblMyWebSite = label("lblMyWebSite", 16, 168, 287, 20, 10, false);
+    lblEmail = label("lblEmail", 16, 192, 287, 20, 10, false);
+    for (QLabel *link : {lblMyWebSite, lblEmail}) {
+        QFont f = link->font();
+        f.setUnderline(true);
+        link->setFont(f);
+        link->setCursor(Qt::PointingHandCursor);
+        link->installEventFilter(this);
+    }
+    Line2 = line("Line2", 224);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(width() - 16 - 96, 238, 96, 30);
+    // Both the default and the cancel button: Enter and Esc close as OK does.
+    cmdOK->setDefault(true);
+    connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+
+    m_lifetime.setSingleShot(true);
+    m_lifetime.setTimerType(Qt::PreciseTimer);
+    m_lifetime.setInterval(lifetimeMilliseconds);
+    connect(&m_lifetime, &QTimer::timeout, this, &QWidget::close);
+
+    Form_Load();
+}
+
+FrmAbout::~FrmAbout()
+{
+    Form_Unload();
+}
+
+QString FrmAbout::tuneFile()
+{
+    // The tune lies in the system directory the program shares with others;
+    // here that is the desktop's data directory (see GetWindowsDir). When it
+    // could not be told, the bare file name is used, as the system would.
+    return modMain().WindowsDir + QStringLiteral("ZiriRar.Mid");
+}
+
+void FrmAbout::Form_Load()
+{
+    // Nothing here may stop the window from opening: every step is plain
+    // assignment, and the tune's commands report failure only by their result.
+    const ModMain &g = modMain();
+    PaintGradient(this, 30, 190, 200, 255, 170, 90);
+    setWindowTitle(QStringLiteral("About ") + about::kProductName);
+    lblTitle->setText(about::kProductName);
+    lblVersion->setText(g.VersionText);
+    lblOwner->setText(g.CopyrightText + QLatin1Char(' ') + g.CompanyText + QStringLiteral("\n\n"));
+    lblMyWebSite->setText(about::kWebAddress);
+    lblEmail->setText(about::kSalesMail);
+    setTextColour(lblMyWebSite, kLinkColour);
+    setTextColour(lblEmail, kLinkColour);
+    Image1->setPixmap(QPixmap::fromImage(logoImage(64)));
+    midi::sendCommand(QStringLiteral("Open ") + tuneFile() + QStringLiteral(" type sequencer alias ")
+                      + QLatin1String(kTuneAlias));
+    midi::sendCommand(QStringLiteral("play ") + QLatin1String(kTuneAlias) + QLatin1Char(' '));
+}
+
+void FrmAbout::Form_Activate()
+{
+    // Each activation gives the window its full time again; the timer runs
+    // in the event loop, so the window and the main window stay usable.
+    m_lifetime.start();
+}
+
+void FrmAbout::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_lifetime.stop();
+    midi::sendCommand(QStringLiteral("close ") + QLatin1String(kTuneAlias));
+}
+
+void FrmAbout::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || m_unloaded)
+        return;
+    if (isActiveWindow())
+        Form_Activate();
+    else if (isVisible())
+        close(); // the window lost the focus
+}
+
+void FrmAbout::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Opened from a menu, it takes the focus, which starts its time.
+    activateWindow();
+}
+
+void FrmAbout::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void FrmAbout::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        cmdOK->click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool FrmAbout::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *link = qobject_cast<QLabel *>(watched);
+    if (link != lblMyWebSite && link != lblEmail)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress)
+        link_MouseDown(link);
+    else if (event->type() == QEvent::MouseButtonRelease)
+        link_MouseUp(link);
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmAbout::link_MouseDown(QLabel *link)
+{
+    setTextColour(link, kPressedColour);
+}
+
+void FrmAbout::link_MouseUp(QLabel *link)
+{
+    const bool web = link == lblMyWebSite;
+    setTextColour(link, web ? kVisitedWebColour : kLinkColour);
+    const QUrl url = web ? QUrl(about::kWebAddress) : QUrl(QStringLiteral("mailto:") + about::kSalesMail);
+    if (openLink)
+        openLink(url); // a link that cannot be opened is not reported
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// How long the About window stays after it became active, in milliseconds.
+inline constexpr int kAboutLifetimeMilliseconds = 30000;
+
+// The About window: title, version, the maker's notice and two links, on a
+// gradient, with a tune while it is open. Not modal; it closes on OK, Enter,
+// Esc, when it loses the focus, or by itself a while after it became active.
+class FrmAbout : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmAbout(QWidget *parent = nullptr, int lifetimeMilliseconds = kAboutLifetimeMilliseconds);
+    ~FrmAbout() override;
+
+    // Opens a link with the desktop's default handler; failures are not
+    // reported. Replaceable, so tests can see what would be opened.
+    std::function<bool(const QUrl &)> openLink;
+
+    int lifetime() const { return m_lifetime.interval(); }
+
+    // The tune and the name it plays under.
+    static QString tuneFile();
+    static constexpr const char *kTuneAlias = "ZiriRar";
+
+    QLabel *lblTitle, *lblVersion, *lblOwner, *lblMyWebSite, *lblEmail, *Image1;
+    QFrame *Line1, *Line2;
+    QPushButton *cmdOK;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+    void link_MouseDown(QLabel *link);
+    void link_MouseUp(QLabel *link);
+
+    QTimer m_lifetime;
+    bool m_unloaded = false;
+};

@@ -1,0 +1,200 @@
+#include "ui/find/FrmCounts.h"
+
+#include "app/ModMain.h"
+#include "db/Collation.h"
+#include "db/DbError.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+int px(int twips)
+{
+    return int(std::lround(twips / 15.0));
+}
+
+struct TallyInfo {
+    const char *heading;
+    const char *sql;
+};
+const TallyInfo kTallies[] = {
+    {"Title", "SELECT Title, Count([Title]) AS Tally FROM Main GROUP BY Title"},
+    {"Leading Actor", "SELECT Actor1, Count([Actor1]) AS Tally FROM Main GROUP BY Actor1"},
+    {"Supporting Actor", "SELECT Actor2, Count([Actor2]) AS Tally FROM Main GROUP BY Actor2"},
+    {"Category", "SELECT Category, Count([Category]) AS Tally FROM Main GROUP BY Category"},
+};
+
+constexpr int kMinHeight = 6885;
+constexpr int kColumn1 = 5470;
+constexpr int kColumn2 = 1000;
+
+} // namespace
+
+void CountsModel::setHeading(const QString &heading)
+{
+    beginResetModel();
+    m_heading = heading;
+    m_rows.clear();
+    endResetModel();
+}
+
+void CountsModel::setRows(std::vector<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+QString CountsModel::text(int row, int column) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return {};
+    if (column == 1)
+        return m_rows[row].value;
+    if (column == 2)
+        return QString::number(m_rows[row].count);
+    return {};
+}
+
+void CountsModel::sortOn(int column, bool ascending)
+{
+    const auto key = [column](const Row &r) { return column == 2 ? QString::number(r.count) : column == 1 ? r.value : QString(); };
+    const auto less = [&](const Row &a, const Row &b) {
+        const QString ka = key(a), kb = key(b);
+        bool na = false, nb = false;
+        const double da = ka.toDouble(&na), dbl = kb.toDouble(&nb);
+        if (na && nb)
+            return da < dbl;
+        return db::compareCatalogueText(ka, kb) < 0;
+    };
+    beginResetModel();
+    if (ascending)
+        std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    else
+        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) { return less(b, a); });
+    endResetModel();
+}
+
+int CountsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CountsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant CountsModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DisplayRole)
+        return text(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole && index.column() == 2)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole)
+        return QStringLiteral("Click a column to change the sort order.");
+    return {};
+}
+
+QVariant CountsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return section == 1 ? m_heading : section == 2 ? QStringLiteral("Count") : QString();
+}
+
+FrmCounts::FrmCounts(QWidget *parent) : QDialog(parent), m_model(new CountsModel(this))
+{
+    setObjectName(QStringLiteral("FrmCounts"));
+    setWindowTitle(QStringLiteral("Counts"));
+    setModal(true);
+    if (parent)
+        setFont(parent->font());
+    Grid1 = new QTableView(this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setToolTip(QStringLiteral("Click a column to change the sort order."));
+    Grid1->setModel(m_model);
+    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->verticalHeader()->hide();
+    Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 6);
+    Grid1->move(0, 0);
+    connect(Grid1, &QTableView::clicked, this, [this](const QModelIndex &i) { Grid1_Click(i.column()); });
+    connect(Grid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &FrmCounts::Grid1_Click);
+
+    const auto button = [this](const char *name, const QString &caption, int n, Tally t) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(px(60 + n * 1700), 0, px(1275) + 20, px(495));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, t] { runTally(t); });
+        return b;
+    };
+    cmdTitle = button("cmdTitle", QStringLiteral("&Title"), 0, Title);
+    cmdLeadingActor = button("cmdLeadingActor", QStringLiteral("&Leading Actor"), 1, LeadingActor);
+    cmdSupportingActor = button("cmdSupportingActor", QStringLiteral("&Supporting Actor"), 2, SupportingActor);
+    cmdCategory = button("cmdCategory", QStringLiteral("&Category"), 3, Category);
+
+    setColumnWidths();
+    setMinimumHeight(px(kMinHeight));
+    resize(px(kColumn1 + kColumn2 + 300 + 100) + 40, px(kMinHeight));
+    runTally(Title);
+}
+
+void FrmCounts::setColumnWidths()
+{
+    Grid1->setColumnWidth(0, 0);
+    Grid1->setColumnHidden(0, true);
+    Grid1->setColumnWidth(1, px(kColumn1));
+    Grid1->setColumnWidth(2, px(kColumn2));
+}
+
+void FrmCounts::runTally(Tally tally)
+{
+    SetBusyPointer(true);
+    if (tally == Title)
+        setColumnWidths();
+    const TallyInfo &info = kTallies[tally];
+    m_model->setHeading(QLatin1String(info.heading));
+    std::vector<CountsModel::Row> rows;
+    try {
+        QSqlQuery q = modMain().CatalogueConnection.prepare(QLatin1String(info.sql));
+        if (q.exec())
+            while (q.next())
+                rows.push_back({q.value(0).toString(), q.value(1).toLongLong()}); // Null: an empty name
+    } catch (const db::DbError &) {
+        // No catalogue open: the heading alone.
+    }
+    m_model->setRows(std::move(rows));
+    SetBusyPointer(false);
+}
+
+void FrmCounts::Grid1_Click(int column)
+{
+    // The first click sorts descending, the next ascending, and so on.
+    m_model->sortOn(column, m_sortFlag);
+    m_sortFlag = !m_sortFlag;
+}
+
+void FrmCounts::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int gridWidth = Grid1->columnWidth(1) + Grid1->columnWidth(2) + px(300) + 40;
+    if (width() != gridWidth + px(100))
+        setFixedWidth(gridWidth + px(100));
+    const int buttonsTop = height() - px(1300);
+    for (QPushButton *b : {cmdTitle, cmdLeadingActor, cmdSupportingActor, cmdCategory})
+        b->move(b->x(), buttonsTop);
+    Grid1->resize(gridWidth, std::max(0, buttonsTop - px(240)));
+}
+
+void FrmCounts::closeEvent(QCloseEvent *event)
+{
+    setAttribute(Qt::WA_DeleteOnClose); // the close box unloads it; Esc only hides it
+    event->accept();
+}

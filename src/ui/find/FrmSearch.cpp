@@ -1,0 +1,327 @@
+#include "ui/find/FrmSearch.h"
+
+#include "app/ErrorText.h"
+#include "app/Feedback.h"
+#include "app/ModMain.h"
+#include "db/DbError.h"
+#include "ui/main/FrmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+using feedback::Buttons;
+using feedback::Icon;
+
+namespace {
+
+struct Field {
+    const char *caption;
+    const char *column;
+};
+const Field kFields[] = {{"CATEGORY", "Category"},
+                         {"LEADING ACTOR", "ACTOR1"},
+                         {"MEDIA NUMBER", "MediaNo"},
+                         {"SUPPORTING ACTOR", "ACTOR2"},
+                         {"TITLE", "TITLE"}};
+
+int px(int twips)
+{
+    return twips / 15;
+}
+
+// A quote inside a formula literal is written twice, as the report engine reads it.
+QString formulaLiteral(const QString &text)
+{
+    QString t = text;
+    return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+} // namespace
+
+FrmSearch::FrmSearch(FrmMain *main) : QDialog(main), m_main(main)
+{
+    setObjectName(QStringLiteral("FrmSearch"));
+    setWindowTitle(QStringLiteral("Movie Search - Goto a Record"));
+    setModal(true);
+    setFont(main->font());
+    setFixedSize(px(6690) + 10, px(2910) + 10);
+
+    lblField = new QLabel(QStringLiteral("&Sort Field"), this);
+    lblField->setObjectName(QStringLiteral("lblField"));
+    lblField->setGeometry(px(240), px(180), px(2200), px(255));
+    CmbField = new QComboBox(this);
+    CmbField->setObjectName(QStringLiteral("CmbField"));
+    CmbField->setGeometry(px(240), px(450), px(2400), px(315) + 6);
+    lblField->setBuddy(CmbField);
+
+    lblSearch_To = new QLabel(QStringLiteral("&Text to Search"), this);
+    lblSearch_To->setObjectName(QStringLiteral("lblSearch_To"));
+    lblFrom = new QLabel(QStringLiteral("&From"), this);
+    lblFrom->setObjectName(QStringLiteral("lblFrom"));
+    lblFrom->setGeometry(px(2880), px(180), px(1500), px(255));
+    const auto box = [this](const char *name, int left, int width) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setMaxLength(15);
+        e->setGeometry(px(left), px(450), px(width), px(315) + 6);
+        e->installEventFilter(this);
+        return e;
+    };
+    txtSearchString = box("txtSearchString", 2880, 3500);
+    txtFrom = box("txtFrom", 2880, 1650);
+    txtTo = box("txtTo", 4740, 1650);
+    lblSearch_To->setGeometry(txtSearchString->x(), px(180), px(1800), px(255));
+    lblSearch_To->setBuddy(txtSearchString);
+    lblFrom->setBuddy(txtFrom);
+    lblFrom->hide();
+    txtFrom->hide();
+    txtTo->hide();
+
+    Frame1 = new QGroupBox(QStringLiteral("Search Type"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(px(240), px(1080), px(3300), px(1560));
+    optGotoRecord = new QRadioButton(QStringLiteral("&Go to a Record"), Frame1);
+    optGotoRecord->setObjectName(QStringLiteral("optGotoRecord"));
+    optGotoRecord->setGeometry(px(240), px(420), px(2800), px(300));
+    optGotoRecord->setChecked(true);
+    optSetCriteria = new QRadioButton(QStringLiteral("Set a &Criteria"), Frame1);
+    optSetCriteria->setObjectName(QStringLiteral("optSetCriteria"));
+    optSetCriteria->setGeometry(px(240), px(900), px(2800), px(300));
+
+    CmdSearch = new QPushButton(QStringLiteral("S&earch"), this);
+    CmdSearch->setObjectName(QStringLiteral("CmdSearch"));
+    CmdSearch->setGeometry(px(3900), px(1800), px(1215), px(375) + 4);
+    CmdSearch->setDefault(true);
+    CmdAbort = new QPushButton(QStringLiteral("&Return"), this);
+    CmdAbort->setObjectName(QStringLiteral("CmdAbort"));
+    CmdAbort->setGeometry(px(5220), px(1800), px(1215), px(375) + 4);
+
+    for (const Field &f : kFields)
+        CmbField->addItem(QLatin1String(f.caption));
+    CmbField->setCurrentIndex(0);
+    SetFieldTag();
+
+    connect(optGotoRecord, &QRadioButton::clicked, this, [this] { SetSearchType(true); });
+    connect(optSetCriteria, &QRadioButton::clicked, this, [this] { SetSearchType(false); });
+    connect(CmdSearch, &QPushButton::clicked, this, &FrmSearch::CmdSearch_Click);
+    connect(CmdAbort, &QPushButton::clicked, this, &FrmSearch::CmdAbort_Click);
+    connect(CmbField, &QComboBox::currentIndexChanged, this, [this] { SetFieldTag(); });
+}
+
+QString FrmSearch::fieldTag() const
+{
+    return CmbField->property("Tag").toString();
+}
+
+void FrmSearch::SetFieldTag()
+{
+    for (const Field &f : kFields)
+        if (CmbField->currentText() == QLatin1String(f.caption))
+            CmbField->setProperty("Tag", QLatin1String(f.column));
+}
+
+void FrmSearch::CheckFieldType()
+{
+    if (CmbField->currentText().toUpper() == QLatin1String("MEDIA NUMBER"))
+        FormatMediaNo(txtSearchString);
+}
+
+void FrmSearch::SetSearchType(bool gotoRecord)
+{
+    if (gotoRecord) {
+        optSetCriteria->setChecked(false);
+        optGotoRecord->setChecked(true);
+        CmbField->show();
+        txtSearchString->show();
+        lblFrom->hide();
+        txtFrom->hide();
+        txtTo->hide();
+        setWindowTitle(QStringLiteral("Movie Search - Goto a Record"));
+        lblField->setText(QStringLiteral("&Sort Field"));
+        lblSearch_To->setText(QStringLiteral("&Text To Search"));
+        lblSearch_To->move(txtSearchString->x(), lblSearch_To->y());
+        lblSearch_To->setBuddy(txtSearchString);
+        txtSearchString->setFocus();
+    } else {
+        optGotoRecord->setChecked(false);
+        optSetCriteria->setChecked(true);
+        txtSearchString->hide();
+        txtFrom->show();
+        txtTo->show();
+        setWindowTitle(QStringLiteral("Movie Search - Set a Criteria"));
+        lblField->setText(QStringLiteral("&Sort Field"));
+        lblFrom->show();
+        lblSearch_To->setText(QStringLiteral("&To"));
+        lblSearch_To->move(txtTo->x(), lblSearch_To->y());
+        lblSearch_To->setBuddy(txtTo);
+        txtFrom->setFocus();
+    }
+}
+
+void FrmSearch::CmdSearch_Click()
+{
+    const bool gotoRecord = optGotoRecord->isChecked();
+    if (gotoRecord) {
+        if (txtSearchString->text().isEmpty()) {
+            feedback::beep();
+            feedback::msgBox(QStringLiteral("Enter a value to search for."));
+            txtSearchString->setFocus();
+            return;
+        }
+        CheckFieldType();
+    } else if (txtFrom->text().isEmpty() || txtTo->text().isEmpty()) {
+        feedback::beep();
+        feedback::msgBox(QStringLiteral("Enter a 'FROM' and 'TO' value to search!"));
+        txtFrom->setFocus();
+        return;
+    }
+    ModMain &g = modMain();
+    SetBusyPointer(true);
+    try {
+        g.SavedPosition = g.MainRecordset.bookmark();
+        SaveViewOrder();
+        const bool hit = gotoRecord ? searchGoto() : searchCriteria();
+        if (!hit) {
+            SetBusyPointer(false);
+            return;
+        }
+        ShowCurrentRecord();
+        SetBusyPointer(false);
+        hide();
+    } catch (const db::DbError &e) {
+        SetBusyPointer(false);
+        if (e.isNoCurrentRow())
+            feedback::msgBox(QStringLiteral("No Current Record!"), Buttons::OkOnly, Icon::Critical,
+                             QStringLiteral("ERROR"));
+        else
+            feedback::msgBox(errortext::numbered(e.number(), e.description()), Buttons::OkOnly, Icon::Critical);
+    }
+}
+
+bool FrmSearch::searchGoto()
+{
+    ModMain &g = modMain();
+    if (!g.BookmarkHeld) {
+        g.BookmarkPosition = g.MainRecordset.bookmark();
+        g.BookmarkHeld = true;
+    }
+    SetFieldTag();
+    // FIELD Like 'text%', the text bound as a value: % and _ in it are LIKE's own.
+    g.MainRecordset.moveFirst();
+    if (!g.MainRecordset.find(fieldTag(), db::FindOp::Like, txtSearchString->text() + QLatin1Char('%'))) {
+        feedback::beep();
+        g.ReportSelection.clear();
+        feedback::msgBox(QStringLiteral("Search not found"));
+        try {
+            g.MainRecordset.setBookmark(g.SavedPosition);
+        } catch (const db::DbError &) {
+        }
+        ShowCurrentRecord();
+        txtSearchString->setFocus();
+        SelectAllText(txtSearchString);
+        return false;
+    }
+    if (m_main->mnuOptionsBookmark->isChecked())
+        m_main->CmdBookmark->setEnabled(true);
+    return true;
+}
+
+bool FrmSearch::searchCriteria()
+{
+    ModMain &g = modMain();
+    SetFieldTag();
+    const QString field = fieldTag(); // one of the five column names above, never typed text
+    const QString from = txtFrom->text();
+    const QString to = txtTo->text() + QLatin1Char('z');
+    g.CriteriaRecordset.close();
+    g.CriteriaRecordset.open(g.CatalogueConnection,
+                             QStringLiteral("SELECT * FROM Main WHERE %1 BETWEEN ? AND ? ORDER BY %1").arg(field),
+                             db::CursorType::Keyset, db::LockType::Optimistic, {from, to});
+    if (g.CriteriaRecordset.bof() && g.CriteriaRecordset.eof()) {
+        feedback::beep();
+        feedback::msgBox(QStringLiteral("Search not found"));
+        try {
+            g.MainRecordset.setBookmark(g.SavedPosition);
+        } catch (const db::DbError &) {
+        }
+        ShowCurrentRecord();
+        txtFrom->setFocus();
+        return false;
+    }
+    g.CriteriaRecordset.moveFirst();
+    m_main->lblMsgBar3->setText(QString::number(g.CriteriaRecordset.recordCount()) + QStringLiteral(" records "));
+    g.ReportSelection = QStringLiteral("{Main.%1} >= %2 AND {Main.%1} <= %3")
+                            .arg(field, formulaLiteral(from), formulaLiteral(to));
+    g.CriteriaMode = true;
+    m_main->CmdAdd->setEnabled(false);
+    m_main->CmdSearch->setText(QStringLiteral("Reset &Srch"));
+    if (m_main->CmdBookmark->isEnabled())
+        g.BookmarkHeld = true;
+    QString caption = field;
+    SetViewCaption(caption);
+    m_main->CmdBookmark->setEnabled(false);
+    SetCriteriaLock(true);
+    return true;
+}
+
+void FrmSearch::CmdAbort_Click()
+{
+    m_main->CmdSearch->setText(QStringLiteral("&Search"));
+    for (QWidget *w : {m_main->CmdAdd, m_main->CmdDelete, m_main->CmdUpdate})
+        w->setEnabled(true);
+    m_main->mnuRepairDatabase->setEnabled(true);
+    m_main->mnuView->menuAction()->setEnabled(true);
+    m_main->lblMsgBar1->setText(QStringLiteral("Search Cancelled"));
+    hide();
+}
+
+void FrmSearch::reject()
+{
+    CmdAbort_Click(); // Esc
+}
+
+void FrmSearch::closeEvent(QCloseEvent *event)
+{
+    // The close box destroys the window and changes nothing else; the next
+    // opening starts afresh.
+    setAttribute(Qt::WA_DeleteOnClose);
+    event->accept();
+}
+
+bool FrmSearch::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        CmbField->setFocus();
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F1) {
+        DisplayHelpOnHelp(this, 320);
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+bool FrmSearch::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *box = qobject_cast<QLineEdit *>(watched);
+    if (box && event->type() == QEvent::FocusIn) {
+        QDialog::eventFilter(watched, event);
+        static_cast<QObject *>(box)->event(event);
+        SelectAllText(box);
+        return true;
+    }
+    if (box == txtSearchString && event->type() == QEvent::FocusOut)
+        CheckFieldType();
+    if (box && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
+        DisplayHelpOnHelp(this, 320);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+
+class FrmMain;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The search window: go to the first entry whose field begins with a text,
+// or restrict the main window to a range of a field (criteria mode). Search
+// and Return hide it, so it keeps its mode, field and texts; the close box
+// destroys it.
+class FrmSearch : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmSearch(FrmMain *main);
+
+    void SetSearchType(bool gotoRecord);
+    void SetFieldTag();
+    void CheckFieldType();
+    void CmdSearch_Click();
+    void CmdAbort_Click();
+
+    QGroupBox *Frame1;
+    QRadioButton *optGotoRecord, *optSetCriteria;
+    QLabel *lblField, *lblSearch_To, *lblFrom;
+    QComboBox *CmbField;
+    QLineEdit *txtSearchString, *txtFrom, *txtTo;
+    QPushButton *CmdSearch, *CmdAbort;
+
+    // The column name the field list's tag holds ("Category", "ACTOR1" ...).
+    QString fieldTag() const;
+
+protected:
+    void reject() override;
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool searchGoto();
+    bool searchCriteria();
+    FrmMain *m_main;
+};

@@ -1,0 +1,216 @@
+// The application shell: the help at its topics, and the start-up's order and
+// timing (the splash first, for its full time, then the main window).
+#include "support/TestSupport.h"
+
+#include "app/HelpViewer.h"
+#include "app/ModMain.h"
+#include "app/Startup.h"
+#include "ui/main/FrmMain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+void copyHelpInto(const QString &dir)
+{
+    const QDir from(REELQUIST_DATA_DIR "/help");
+    QVERIFY(QDir(dir).mkpath("help"));
+    for (const QString &page : from.entryList({"*.html"}, QDir::Files))
+        QVERIFY(QFile::copy(from.filePath(page), dir + "/help/" + page));
+}
+
+QString pageText(const QString &page)
+{
+    QFile f(REELQUIST_DATA_DIR "/help/" + page);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(f.readAll()));
+    return doc.toPlainText().simplified();
+}
+
+QString plain(QString caption)
+{
+    return caption.remove('&');
+}
+
+} // namespace
+
+class TstAboutShell : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<Fixture> fx;
+
+private slots:
+    void init()
+    {
+        fx = std::make_unique<Fixture>();
+        InstallHelpViewer();
+        HelpViewer::setProgramHelpFolder({}); // only the help beside AppPath counts here
+    }
+    void cleanup()
+    {
+        delete HelpViewer::instance();
+        fx.reset();
+    }
+
+    void helpOpensAtTheTopic_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("F1 in the main window") << "F1" << 10 << "main.html";
+        QTest::newRow("Help > Help") << "menu" << 10 << "main.html";
+        QTest::newRow("report title window") << "call" << 210 << "reporttitle.html";
+        QTest::newRow("search window") << "call" << 320 << "search.html";
+        QTest::newRow("no topic of its own") << "call" << 11 << "index.html";
+    }
+    void helpOpensAtTheTopic()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, context);
+        QFETCH(QString, page);
+        copyHelpInto(fx->dir());
+        fx->lay({film("000001", "Alien")});
+        FrmMain *main = fx->openMain();
+        if (how == "F1")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        else if (how == "menu")
+            main->mnuHelpHelp->trigger();
+        else
+            DisplayHelpOnHelp(main, context);
+        QTRY_VERIFY(HelpViewer::instance() && HelpViewer::instance()->isVisible());
+        HelpViewer *viewer = HelpViewer::instance();
+        QCOMPARE(QFileInfo(viewer->currentSource().toLocalFile()).fileName(), page);
+        QCOMPARE(viewer->currentContext(), page == "index.html" ? 0 : context);
+        QCOMPARE(QFileInfo(viewer->currentSource().toLocalFile()).absolutePath(), QDir(fx->dir()).filePath("help"));
+        QVERIFY(!viewer->txtTopic->toPlainText().isEmpty());
+        QVERIFY(feedback::testing::boxes().isEmpty());
+    }
+
+    void helpBeyondTheTopicsOpensNothing_data()
+    {
+        QTest::addColumn<int>("context");
+        QTest::newRow("9998") << 9998;
+        QTest::newRow("9999") << 9999;
+        QTest::newRow("100000") << 100000;
+    }
+    void helpBeyondTheTopicsOpensNothing()
+    {
+        QFETCH(int, context);
+        copyHelpInto(fx->dir());
+        DisplayHelpOnHelp(nullptr, context);
+        QCoreApplication::processEvents();
+        QCOMPARE(HelpViewer::instance(), nullptr);
+        QVERIFY(feedback::testing::boxes().isEmpty());
+    }
+
+    void helpThatCannotBeFoundIsReported()
+    {
+        DisplayHelpOnHelp(nullptr, 10);
+        QCOMPARE(HelpViewer::instance(), nullptr);
+        QCOMPARE(feedback::testing::boxes().size(), 1);
+        const feedback::Shown box = feedback::testing::lastBox();
+        QVERIFY2(box.text.startsWith("Error in modMain , DisplayHelpOnHelp().  53 "), qPrintable(box.text));
+        QCOMPARE(box.icon, feedback::Icon::Critical);
+        QCOMPARE(box.buttons, feedback::Buttons::OkOnly);
+    }
+
+    void helpFollowsTheTopicList()
+    {
+        copyHelpInto(fx->dir());
+        DisplayHelpOnHelp(nullptr, 10);
+        HelpViewer *viewer = HelpViewer::instance();
+        QVERIFY(viewer);
+        // Contents first, then the topics by their numbers.
+        QStringList titles;
+        for (int i = 0; i < viewer->lstTopics->count(); ++i)
+            titles << viewer->lstTopics->item(i)->text();
+        QCOMPARE(titles.size(), 4);
+        viewer->lstTopics->setCurrentRow(3);
+        QCOMPARE(viewer->currentContext(), 320);
+        viewer->lstTopics->setCurrentRow(0);
+        QCOMPARE(viewer->currentContext(), 0);
+        // The same window serves the next request.
+        DisplayHelpOnHelp(nullptr, 210);
+        QCOMPARE(HelpViewer::instance(), viewer);
+        QCOMPARE(viewer->currentContext(), 210);
+        QCOMPARE(viewer->lstTopics->currentRow(), 2);
+    }
+
+    void mainWindowHelpNamesEveryCommand()
+    {
+        fx->lay();
+        FrmMain *main = fx->openMain(false);
+        const QString help = pageText("main.html");
+        QVERIFY(!help.isEmpty());
+        QStringList missing;
+        for (QPushButton *b : main->findChildren<QPushButton *>())
+            if (b->text() != "..." && !help.contains(plain(b->text())))
+                missing << b->text();
+        for (QAction *a : main->findChildren<QAction *>())
+            if (!a->isSeparator() && !a->text().isEmpty() && !help.contains(plain(a->text())))
+                missing << a->text();
+        for (const char *message : {"Save Changes?", "Delete Current Record.", "Media Number and Title can not be empty.",
+                                    "Please enter a valid number.", "Duplicate MediaNo Number!", "No Current Record!",
+                                    "Name not in Actor Database", "Add Mode - Esc key to cancel"})
+            if (!help.contains(message))
+                missing << message;
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+    }
+
+    void startupShowsTheSplashBeforeTheMainWindow()
+    {
+        fx->lay({film("000001", "Alien")});
+        qputenv("REELQUIST_HOME", fx->dir().toLocal8Bit());
+        modMain().showHelp = nullptr;
+        struct Seen {
+            startup::Step step;
+            qint64 at;
+            bool splashVisible;
+        };
+        QList<Seen> seen;
+        QElapsedTimer clock;
+        clock.start();
+        startup::observer = [&](startup::Step step) {
+            bool splash = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                splash = splash || (w->objectName() == "frmSplash" && w->isVisible());
+            seen << Seen{step, clock.elapsed(), splash};
+        };
+        Main();
+        startup::observer = nullptr;
+        qunsetenv("REELQUIST_HOME");
+        std::unique_ptr<FrmMain> main(modMain().frmMain);
+
+        QCOMPARE(seen.size(), 4);
+        QCOMPARE(seen[0].step, startup::Step::SplashShown);
+        QCOMPARE(seen[1].step, startup::Step::SplashHidden);
+        QCOMPARE(seen[2].step, startup::Step::MainLoadBegins);
+        QCOMPARE(seen[3].step, startup::Step::MainShown);
+        QVERIFY(seen[0].splashVisible);
+        QVERIFY2(seen[1].at - seen[0].at >= 2000, qPrintable(QString::number(seen[1].at - seen[0].at)));
+        QVERIFY(!seen[1].splashVisible);
+        QVERIFY(!seen[2].splashVisible); // gone before the main window's load begins
+        QVERIFY(main && main->isVisible());
+        QCOMPARE(main->lblMsgBar1->text(), QString("Ready"));
+        QVERIFY(modMain().showHelp); // F1 reaches the help window
+        QCOMPARE(fx->endProgramCalls(), 0);
+    }
+};
+
+QTEST_MAIN(TstAboutShell)
+#include "tst_about_shell.moc"
