@@ -4,6 +4,7 @@
 #include "app/Feedback.h"
 #include "app/MediaNumber.h"
 #include "app/ModMain.h"
+#include "db/AccessImport.h"
 #include "db/DbError.h"
 #include "db/Views.h"
 #include "ui/about/FrmAbout.h"
@@ -110,6 +111,8 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     connect(CmdSearch, &QPushButton::clicked, this, &FrmMain::CmdSearch_Click);
     connect(CmdBrowse, &QPushButton::clicked, this, &FrmMain::CmdBrowse_Click);
     connect(mnuCounts, &QAction::triggered, this, &FrmMain::mnuCounts_Click);
+    connect(mnuRepairDatabase, &QAction::triggered, this, [this] { RepairDatabase(true); });
+    connect(mnuFileDeleteAll, &QAction::triggered, this, &FrmMain::DeleteAllRecords);
     qApp->installEventFilter(this);
 }
 
@@ -471,6 +474,15 @@ void FrmMain::InitializeDatabase()
     ModMain &g = modMain();
     try {
         const QString path = g.AppPath + QStringLiteral("Cinefile.mdb");
+        if (db::isAccessFile(path)) {
+            // A catalogue from the old Access program: converted once, its
+            // original kept as it was.
+            const QString kept = db::convertAccessCatalogue(path);
+            feedback::msgBox(QStringLiteral("Your catalogue was an Access database. It has been converted and is "
+                                            "ready to use.\r\n\r\nThe original file is kept unchanged as:\r\n%1")
+                                 .arg(kept),
+                             Buttons::OkOnly, Icon::Information);
+        }
         g.CatalogueConnection.open(path);
         // A file without the catalogue's tables is not a catalogue.
         QStringList missing;

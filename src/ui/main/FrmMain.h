@@ -79,6 +79,8 @@ public:
     void CmdUpdate_Click();
     void CmdAdd_Click();
     void CmdDelete_Click();
+    void RepairDatabase(bool interactive);
+    void DeleteAllRecords();
     void CmdSearch_Click();
     void ResetSearch();
     void CmdBrowse_Click();
