@@ -55,17 +55,20 @@ void ShowCurrentRecord()
     static const char *const columns[] = {"MediaNo", "MediaType", "Title", "Rating", "Category",
                                           "Rated", "Actor1", "Actor2", "Description"};
     g.LoadingRecord = true;
-    for (const char *c : columns)
-        FrmMain::setFieldText(w->fieldFor(QLatin1String(c)), QString());
     db::Recordset &rs = g.CriteriaMode ? g.CriteriaRecordset : g.MainRecordset;
+    // Each field gets its column's text, or stays empty when there is none
+    // (Null, no current row, a closed record set).
     for (const char *c : columns) {
+        QString text;
         try {
             const QVariant v = rs.value(QLatin1String(c));
             if (!v.isNull())
-                FrmMain::setFieldText(w->fieldFor(QLatin1String(c)), v.toString());
+                text = v.toString();
         } catch (const db::DbError &) {
-            // No current row, or a closed record set: the field stays empty.
         }
+        QWidget *field = w->fieldFor(QLatin1String(c));
+        if (FrmMain::fieldText(field) != text)
+            FrmMain::setFieldText(field, text);
     }
     g.LoadingRecord = false;
 }

@@ -139,8 +139,22 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 int compareCatalogueText(const QString &a, const QString &b)
 {
-    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-    return collate(nullptr, int(ua.size()), ua.constData(), int(ub.size()), ub.constData());
+    // Same order as the collation, straight on the UTF-16 text.
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar *pa = a.constData(), *pb = b.constData();
+    bool ascii = true;
+    for (qsizetype i = 0; i < a.size() && ascii; ++i)
+        ascii = pa[i].unicode() < 0x80;
+    for (qsizetype i = 0; i < b.size() && ascii; ++i)
+        ascii = pb[i].unicode() < 0x80;
+    if (!ascii)
+        return compareUcs4(a.toUcs4(), b.toUcs4());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t ca = primaryWeight(pa[i].unicode()), cb = primaryWeight(pb[i].unicode());
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 bool registerCatalogueFunctions(sqlite3 *handle)

@@ -154,6 +154,20 @@ void Connection::detach(Recordset *rs)
     m_sets.erase(std::remove(m_sets.begin(), m_sets.end(), rs), m_sets.end());
 }
 
+qint64 Connection::changeCount() const
+{
+    sqlite3 *h = m_name.isEmpty() ? nullptr : handleOf(QSqlDatabase::database(m_name, false));
+    if (!h)
+        return -1;
+    // data_version moves when another connection commits; total_changes when we write.
+    qint64 version = 0;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return (version << 40) ^ sqlite3_total_changes64(h);
+}
+
 void Connection::beginTransaction()
 {
     execute(QStringLiteral("BEGIN IMMEDIATE"));

@@ -34,6 +34,10 @@ public:
     QSqlQuery prepare(const QString &sql);
     QSqlDatabase database() const;
 
+    // Changes so far, through this connection or by anyone else; a cache of
+    // rows stays good while this number does.
+    qint64 changeCount() const;
+
     void beginTransaction();
     void commit();
     void rollback();

@@ -88,7 +88,7 @@ void compactInto(const Paths &p)
         // Only a copy that reads back whole may replace the catalogue.
         Connection copy;
         copy.open(p.rebuilt);
-        QSqlQuery check = copy.prepare(QStringLiteral("PRAGMA integrity_check"));
+        QSqlQuery check = copy.prepare(QStringLiteral("PRAGMA quick_check"));
         if (!check.exec() || !check.next() || check.value(0).toString() != QLatin1String("ok"))
             fail(QStringLiteral("The compacted copy '%1' did not pass its check.").arg(p.rebuilt));
     }

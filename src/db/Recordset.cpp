@@ -11,6 +11,8 @@
 namespace db {
 namespace {
 
+constexpr qsizetype kBlock = 64; // rows read ahead at once
+
 qsizetype sizeOf(bool keyed, const QList<qint64> &keys, const QList<QVariantList> &rows)
 {
     return keyed ? keys.size() : rows.size();
@@ -86,7 +88,32 @@ void Recordset::loadKeys()
     for (int i = 0; i < rec.count(); ++i)
         m_fields.append(rec.fieldName(i));
     m_fetch.finish();
+    QStringList marks(kBlock, QStringLiteral("?"));
+    m_fetchBlock = m_connection->prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                                             .arg(m_selectList, m_table, marks.join(QLatin1Char(','))));
+    m_block.clear();
     invalidateRow();
+}
+
+void Recordset::readBlockAround(qsizetype pos) const
+{
+    // Moving on is the common case: most of the block lies ahead.
+    const qsizetype first = std::max<qsizetype>(0, pos - kBlock / 4);
+    const qsizetype last = std::min<qsizetype>(m_keys.size(), first + kBlock);
+    for (qsizetype i = 0; i < kBlock; ++i)
+        m_fetchBlock.bindValue(int(i), first + i < last ? m_keys[first + i] : qint64(-1));
+    if (!m_fetchBlock.exec())
+        throwQueryError(m_fetchBlock, QStringLiteral("The entries could not be read"));
+    for (qsizetype i = first; i < last; ++i)
+        m_block[m_keys[i]].reset(); // gone, unless read below
+    while (m_fetchBlock.next()) {
+        QVariantList row;
+        row.reserve(m_fields.size());
+        for (int c = 0; c < m_fields.size(); ++c)
+            row.append(m_fetchBlock.value(c + 1));
+        m_block[m_fetchBlock.value(0).toLongLong()].emplace(std::move(row));
+    }
+    m_fetchBlock.finish();
 }
 
 void Recordset::loadRows()
@@ -118,6 +145,8 @@ void Recordset::close()
     m_connection = nullptr;
     c->detach(this);
     m_fetch = QSqlQuery();
+    m_fetchBlock = QSqlQuery();
+    m_block.clear();
     m_keys.clear();
     m_rows.clear();
     m_fields.clear();
@@ -245,18 +274,20 @@ const QVariantList &Recordset::currentRow() const
     if (!m_keyed)
         return m_rows[m_pos];
     if (!m_rowLoaded) {
-        m_fetch.bindValue(0, m_keys[m_pos]);
-        if (!m_fetch.exec())
-            throwQueryError(m_fetch, QStringLiteral("The entry could not be read"));
-        m_row.reset();
-        if (m_fetch.next()) {
-            QVariantList row;
-            row.reserve(m_fields.size());
-            for (int i = 0; i < m_fields.size(); ++i)
-                row.append(m_fetch.value(i));
-            m_row = std::move(row);
+        const qint64 stamp = m_connection->changeCount();
+        if (stamp != m_blockStamp) {
+            m_block.clear();
+            m_blockStamp = stamp;
         }
-        m_fetch.finish();
+        const qint64 key = m_keys[m_pos];
+        auto hit = m_block.constFind(key);
+        if (hit == m_block.constEnd()) {
+            if (m_block.size() > 4 * kBlock)
+                m_block.clear();
+            readBlockAround(m_pos);
+            hit = m_block.constFind(key);
+        }
+        m_row = hit != m_block.constEnd() ? *hit : std::nullopt;
         m_rowLoaded = true;
     }
     if (!m_row) // deleted through another record set

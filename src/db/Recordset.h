@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
@@ -123,7 +124,13 @@ private:
     qsizetype m_pos = -1;          // -1 before the first row, size() after the last
     bool m_onDeleted = false;      // current row was deleted; the next row sits at m_pos
 
-    mutable QSqlQuery m_fetch;
+    void readBlockAround(qsizetype pos) const;
+
+    mutable QSqlQuery m_fetch;       // one row by its id
+    mutable QSqlQuery m_fetchBlock;  // the rows of a block of ids
+    // Rows read ahead around the current one, good while nothing is written.
+    mutable QHash<qint64, std::optional<QVariantList>> m_block;
+    mutable qint64 m_blockStamp = -2;
     mutable bool m_rowLoaded = false;
     mutable std::optional<QVariantList> m_row;
 

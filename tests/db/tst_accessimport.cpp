@@ -174,16 +174,18 @@ QList<QVariantList> rowsOf(db::Connection &c, const QString &sql)
 
 } // namespace
 
+// Skips the calling test when the sample Access files are not beside the checkout.
+#define NEED_FIXTURES()                                                                                            \
+    do {                                                                                                           \
+        if (!QFileInfo::exists(fixture(QStringLiteral("nwind.mdb"))))                                             \
+            QSKIP("The sample Access files are not available.");                                                   \
+    } while (0)
+
 class TstAccessImport : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_tmp;
 
-    void needFixtures()
-    {
-        if (!QFileInfo::exists(fixture(QStringLiteral("nwind.mdb"))))
-            QSKIP("The sample Access files are not available.");
-    }
 
     // Lays an Access file as Cinefile.mdb in a fresh directory.
     QString layAccessFile(QTemporaryDir &dir, const QByteArray &bytes)
@@ -204,7 +206,7 @@ class TstAccessImport : public QObject {
 private slots:
     void recognisesAccessFilesByTheirHeader()
     {
-        needFixtures();
+        NEED_FIXTURES();
         for (const char *name : {"nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"})
             QVERIFY2(db::isAccessFile(fixture(QLatin1String(name))), name);
         QTemporaryDir dir;
@@ -233,7 +235,7 @@ private slots:
     }
     void readerAgreesWithTheMdbTools()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QFETCH(QString, file);
         QFETCH(QString, format);
         QFETCH(QStringList, tables);
@@ -295,7 +297,7 @@ private slots:
 
     void readerTellsNullsFromTextsAndKeepsEveryCharacter()
     {
-        needFixtures();
+        NEED_FIXTURES();
         const db::AccessDatabase nwind = db::AccessReader().read(fixture(QStringLiteral("nwind.mdb")));
         const db::AccessTable *customers = nwind.table(QStringLiteral("CUSTOMERS"));
         QVERIFY(customers);
@@ -325,7 +327,7 @@ private slots:
 
     void readerTellsAnEmptyTextFromNull()
     {
-        needFixtures();
+        NEED_FIXTURES();
         // The first row of Asset Items is the last one on its page, so the
         // page's last two bytes are that row's null mask. Its bit 12, Comments,
         // is clear (Null); set, the memo is there but empty.
@@ -366,7 +368,7 @@ private slots:
     }
     void readerDecodesTextsOfEveryFormat()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QFETCH(QString, file);
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
@@ -386,7 +388,7 @@ private slots:
 
     void readerReadsOnlyTheRowsAskedFor()
     {
-        needFixtures();
+        NEED_FIXTURES();
         const db::AccessDatabase nwind =
             db::AccessReader().read(fixture(QStringLiteral("nwind.mdb")), {QStringLiteral("customers")});
         QCOMPARE(nwind.tables.size(), 9);
@@ -412,7 +414,7 @@ private slots:
     }
     void damagedFilesAreRefused()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QFETCH(QString, file);
         QFETCH(QString, damage);
         QFETCH(QString, reason);
@@ -448,7 +450,7 @@ private slots:
 
     void randomBitFlipsNeverUpsetTheCaller()
     {
-        needFixtures();
+        NEED_FIXTURES();
         const QByteArray original = bytesOf(fixture(QStringLiteral("DateTestDatabase.mdb")));
         QTemporaryDir dir;
         quint32 seed = 12345;
@@ -491,7 +493,7 @@ private slots:
     }
     void helperFailuresBecomeErrors()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QFETCH(QByteArray, script);
         QFETCH(int, timeout);
         QFETCH(QString, reason);
@@ -507,7 +509,7 @@ private slots:
 
     void missingHelperIsNamed()
     {
-        needFixtures();
+        NEED_FIXTURES();
         const QString path = fixture(QStringLiteral("DateTestDatabase.mdb"));
         const QString text =
             failureOf([&] { db::AccessReader(m_tmp.filePath(QStringLiteral("no-such-helper"))).read(path); }, path);
@@ -547,7 +549,7 @@ private slots:
 
     void northwindIsRefusedAndLeftAsItIs()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QTemporaryDir dir;
         const QByteArray original = bytesOf(fixture(QStringLiteral("nwind.mdb")));
         const QString path = layAccessFile(dir, original);
@@ -564,7 +566,7 @@ private slots:
 
     void missingColumnsAreNamed()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QTemporaryDir dir;
         const QByteArray original = bytesOf(fixture(QStringLiteral("DateTestDatabase.mdb")));
         const QString path = layAccessFile(dir, original);
@@ -590,7 +592,7 @@ private slots:
 
     void catalogueIsConvertedWithEveryValue()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QTemporaryDir dir;
         // Any real Access file will do for the bytes; the tables come from the source.
         const QByteArray original = bytesOf(fixture(QStringLiteral("DateTestDatabase.mdb")));
@@ -640,7 +642,7 @@ private slots:
 
     void keptOriginalsAreNeverOverwritten()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QTemporaryDir dir;
         const QString earlier = dir.filePath(QStringLiteral("Cinefile (Access original).mdb"));
         writeFile(earlier, "an earlier copy");
@@ -655,7 +657,7 @@ private slots:
 
     void failureHalfWayLeavesTheAccessFile()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QTemporaryDir dir;
         const QByteArray original = bytesOf(fixture(QStringLiteral("DateTestDatabase.mdb")));
         const QString path = layAccessFile(dir, original);
@@ -670,7 +672,7 @@ private slots:
 
     void unwritableWorkFileLeavesTheAccessFile()
     {
-        needFixtures();
+        NEED_FIXTURES();
         QTemporaryDir dir;
         const QByteArray original = bytesOf(fixture(QStringLiteral("DateTestDatabase.mdb")));
         const QString path = layAccessFile(dir, original);

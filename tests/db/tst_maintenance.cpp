@@ -270,6 +270,8 @@ private slots:
 
     void anAccessFileWithoutTheCatalogueIsRefused()
     {
+        if (!QFile::exists(REELQUIST_ACCESS_FIXTURES "/nwind.mdb"))
+            QSKIP("The sample Access files are not available.");
         fx = std::make_unique<Fixture>();
         QVERIFY(QFile::copy(REELQUIST_ACCESS_FIXTURES "/nwind.mdb", fx->catalogue()));
         const QByteArray before = bytes(fx->catalogue());

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QStringListModel>
 
 #include <algorithm>
 
@@ -26,11 +27,9 @@ void fill(const QList<QComboBox *> &boxes, QStringList values)
 {
     std::stable_sort(values.begin(), values.end(),
                      [](const QString &a, const QString &b) { return db::compareCatalogueText(a, b) < 0; });
+    // A list model filled in one go: thousands of actors load at once.
     for (QComboBox *box : boxes)
-        quietly(box, [&] {
-            box->clear();
-            box->addItems(values);
-        });
+        quietly(box, [&] { box->setModel(new QStringListModel(values, box)); });
 }
 
 int insert(const QList<QComboBox *> &boxes, const QString &value)

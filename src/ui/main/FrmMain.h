@@ -78,6 +78,8 @@ public:
     void CmdBookmark_Click();
     void CmdUpdate_Click();
     void CmdAdd_Click();
+    // Leaves add mode as Esc (byEsc) or the Cancel answer does.
+    void LeaveAddMode(bool byEsc);
     void CmdDelete_Click();
     void RepairDatabase(bool interactive);
     void DeleteAllRecords();
@@ -141,7 +143,6 @@ private:
     void openEditor(int member, const QString &opening, const QString &closing);
     void BeginAddMode();
     void InsertEntry();
-    void LeaveAddMode(bool byEsc);
     void setAddModeLocks(bool locked, bool includingBookmark);
     // Keys the window sees before the focused control; true when consumed.
     bool Form_KeyDown(QWidget *focus, QKeyEvent *key);
