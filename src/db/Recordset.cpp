@@ -480,10 +480,7 @@ void Recordset::update()
                 throw DbError::noCurrentRow();
         }
     }
-    m_pending.clear();
-    m_edit = EditMode::None;
-    m_onDeleted = false;
-    invalidateRow();
+    leaveRow();
 }
 
 void Recordset::cancelUpdate()
@@ -507,10 +504,8 @@ void Recordset::deleteCurrent()
             throwQueryError(q, QStringLiteral("The entry could not be deleted"));
     }
     m_keys.removeAt(m_pos);
-    m_pending.clear();
-    m_edit = EditMode::None;
+    leaveRow();
     m_onDeleted = true;
-    invalidateRow();
 }
 
 void Recordset::updateBatch()

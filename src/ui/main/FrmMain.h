@@ -137,6 +137,7 @@ private:
     bool Form_Unload();
     void fillList(QComboBox *box, const char *sql, const char *column, const char *procedure);
     void connectEditing();
+    void MoveToEnd(bool last);
     void connectLookups();
     QList<QComboBox *> actorLists();
     void AutoAddActorFrom(QComboBox *box);

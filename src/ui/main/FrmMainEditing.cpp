@@ -89,29 +89,15 @@ void FrmMain::connectEditing()
 
 void FrmMain::CmdFirst_Click()
 {
-    db::Recordset &rs = shownRecordset();
-    if (RecordChanged) {
-        SaveRequested = false;
-        if (!SaveChanges())
-            return;
-    }
-    try {
-        rs.moveFirst();
-    } catch (const db::DbError &e) {
-        if (e.isNoCurrentRow()) {
-            feedback::beep();
-            feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
-            return;
-        }
-        feedback::msgBox(QStringLiteral("Undetermined error occured!\r\nError = \"%1\"").arg(e.description()),
-                         Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
-    }
-    ShowCurrentRecord();
-    feedback::beep();
-    lblMsgBar1->setText(QStringLiteral("First Record"));
+    MoveToEnd(false);
 }
 
 void FrmMain::CmdLast_Click()
+{
+    MoveToEnd(true);
+}
+
+void FrmMain::MoveToEnd(bool last)
 {
     db::Recordset &rs = shownRecordset();
     if (RecordChanged) {
@@ -120,7 +106,7 @@ void FrmMain::CmdLast_Click()
             return;
     }
     try {
-        rs.moveLast();
+        last ? rs.moveLast() : rs.moveFirst();
     } catch (const db::DbError &e) {
         if (e.isNoCurrentRow()) {
             feedback::beep();
@@ -131,8 +117,8 @@ void FrmMain::CmdLast_Click()
                          Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
     }
     ShowCurrentRecord();
-    feedback::beep();
-    lblMsgBar1->setText(QStringLiteral("Last Record"));
+    feedback::beep(); // also when already there
+    lblMsgBar1->setText(last ? QStringLiteral("Last Record") : QStringLiteral("First Record"));
 }
 
 void FrmMain::CmdNext_Click()
