@@ -9,6 +9,10 @@ build="${REELQUIST_BUILD_DIR:-$top/build}"
 if [ "${1:-}" = "--demo" ]; then
   mkdir -p "$build/demo"
   "$build/reelquist-catalogue" --demo --if-missing "$build/demo/Cinefile.mdb"
+  # The report templates live beside the catalogue; an edited one is kept.
+  for t in Cinefile1.Rpt Cinefile2.Rpt; do
+    [ -f "$build/demo/$t" ] || cp "$build/$t" "$build/demo/$t"
+  done
   export REELQUIST_HOME="$build/demo"
 fi
 exec "$build/reelquist"

@@ -11,6 +11,7 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   fonts-dejavu-core fonts-liberation2
   xvfb xauth python3-xlib
+  poppler-utils  # pdftotext: the report tests read their documents back
 )
 
 missing=()

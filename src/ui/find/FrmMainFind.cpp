@@ -44,6 +44,7 @@ void FrmMain::ResetSearch()
     ShowRecordCount();
     SetCriteriaLock(false);
     g.ReportSelection.clear();
+    ResetReportSelection(); // and the report engine's copy of it
     if (mnuOptionsBookmark->isChecked() && g.BookmarkHeld) {
         CmdBookmark->setEnabled(true);
         g.BookmarkHeld = false;

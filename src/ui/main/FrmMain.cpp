@@ -372,6 +372,10 @@ void FrmMain::connectCommands()
     on(mnuOptionsAddActor, "mnuOptionsAddActor_Click", [this] { mnuOptionsAddActor_Click(); });
     on(mnuOptionsBookmark, "mnuOptionsBookmark_Click", [this] { mnuOptionsBookmark_Click(); });
     on(mnuReportFullReport, "mnuReportFullReport_Click", [this] { mnuReportFullReport_Click(); });
+    connect(mnuReportToScreen, &QAction::triggered, this, &FrmMain::mnuReportToScreen_Click);
+    connect(mnuReportToPrinter, &QAction::triggered, this, &FrmMain::mnuReportToPrinter_Click);
+    on(mnuReportTitle, "mnuReportTitle_Click", [this] { mnuReportTitle_Click(); });
+    connect(mnuReportSetup, &QAction::triggered, this, &FrmMain::mnuReportSetup_Click);
     connect(mnuHelpAbout, &QAction::triggered, this, [this] {
         auto *about = new FrmAbout(this); // not modal; a new one each time
         about->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,6 +5,7 @@
 #include <QString>
 
 namespace db { class Recordset; }
+namespace reports { class ReportEngine; enum class OutputTo : int; }
 
 class FrmBrowse;
 class FrmCounts;
@@ -87,6 +88,15 @@ public:
     void ResetSearch();
     void CmdBrowse_Click();
     void mnuCounts_Click();
+    // Reports: the menu commands, the run they share and the engine they use.
+    void mnuReportToScreen_Click();
+    void mnuReportToPrinter_Click();
+    void mnuReportTitle_Click();
+    void mnuReportSetup_Click();
+    void RunReport(reports::OutputTo destination);
+    // The reset of criteria mode empties the engine's selection formula too.
+    void ResetReportSelection();
+    reports::ReportEngine &Report1();
     FrmBrowse *browseWindow() const;
     FrmSearch *searchWindow() const;
     FrmCounts *countsWindow() const;
@@ -173,4 +183,5 @@ private:
     QPointer<FrmCounts> m_frmCounts;
     bool m_leavingAddMode = false;
     QPushButton *m_defaultButton = nullptr;
+    reports::ReportEngine *m_report1 = nullptr; // created on first use, owned as a child
 };

@@ -1,0 +1,136 @@
+// The main window's Reports menu: printing to the screen or a printer through
+// the report engine, the Full Report choice of template, the printer set-up
+// and the report title editor.
+#include "ui/main/FrmMain.h"
+
+#include "app/Feedback.h"
+#include "app/ModMain.h"
+#include "db/DbError.h"
+#include "reports/FrmReportTitle.h"
+#include "reports/ReportEngine.h"
+#include "ui/find/FrmSearch.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+
+using feedback::Buttons;
+using feedback::Icon;
+using reports::OutputTo;
+
+namespace {
+
+// Sort order and heading of a report per field of the view (or of the criteria).
+struct ReportView {
+    const char *field;
+    const char *sortField0;
+    const char *sortField1; // nullptr: sort field 1 keeps what it had
+    const char *formula0;
+};
+const ReportView kReportViews[] = {
+    {"MediaNo", "+{Main.MediaNo}", nullptr, "TxtTitle = 'View by Media Number'"},
+    {"Title", "+{Main.Title}", nullptr, "TxtTitle = 'View by Title'"},
+    {"Category", "+{Main.Category}", "+{Main.Title}", "TxtTitle = 'View by Category'"},
+    {"Actor1", "+{Main.Actor1}", "+{Main.Title}", "TxtTitle = 'View by Leading Actor'"},
+    {"Actor2", "+{Main.Actor2}", "+{Main.Title}", "TxtTitle = 'View by Supporting Actor'"},
+};
+
+QString templateFile(bool fullReport)
+{
+    return modMain().AppPath + (fullReport ? QStringLiteral("Cinefile1.Rpt") : QStringLiteral("Cinefile2.Rpt"));
+}
+
+} // namespace
+
+reports::ReportEngine &FrmMain::Report1()
+{
+    if (!m_report1)
+        m_report1 = new reports::ReportEngine(modMain().CatalogueConnection, this);
+    return *m_report1;
+}
+
+void FrmMain::mnuReportToScreen_Click()
+{
+    Report1().ReportFileName = templateFile(mnuReportFullReport->isChecked());
+    lblMsgBar1->setText(QStringLiteral("Processing Report..."));
+    RunReport(OutputTo::Window);
+}
+
+void FrmMain::mnuReportToPrinter_Click()
+{
+    try {
+        if (!reports::hooks().printDialog(Report1().printer(), this))
+            return; // Cancel ends the command: no output, no message
+    } catch (...) {
+        return;
+    }
+    Report1().ReportFileName = templateFile(mnuReportFullReport->isChecked());
+    lblMsgBar1->setText(QStringLiteral("Processing Report..."));
+    RunReport(OutputTo::Printer);
+}
+
+void FrmMain::mnuReportSetup_Click()
+{
+    try {
+        reports::hooks().pageSetupDialog(Report1().printer(), this);
+    } catch (...) {
+        // Cancel or a failing dialog changes nothing.
+    }
+}
+
+void FrmMain::mnuReportTitle_Click()
+{
+    lblMsgBar1->setText(QStringLiteral("Opening Report Title Form..."));
+    {
+        FrmReportTitle editor(this);
+        editor.showModal();
+    }
+    lblMsgBar1->setText(QStringLiteral("Closed Report Title Form"));
+}
+
+void FrmMain::RunReport(OutputTo destination)
+{
+    ModMain &g = modMain();
+    reports::ReportEngine &report = Report1();
+    try {
+        report.Destination = destination;
+        QString field;
+        if (g.CriteriaMode)
+            field = searchWindow() ? searchWindow()->fieldTag() : QString();
+        else
+            field = g.MainRecordset.viewField;
+        for (const ReportView &v : kReportViews) {
+            if (field.compare(QLatin1String(v.field), Qt::CaseInsensitive) != 0)
+                continue;
+            report.SortFields[0] = QLatin1String(v.sortField0);
+            if (v.sortField1)
+                report.SortFields[1] = QLatin1String(v.sortField1);
+            report.Formulas[0] = QLatin1String(v.formula0);
+            break;
+        }
+        report.WindowState = reports::PreviewWindowState::Maximized;
+        report.SelectionFormula = g.ReportSelection;
+        SetBusyPointer(true);
+        report.PrintReport();
+        SetBusyPointer(false);
+    } catch (const reports::EngineError &e) {
+        SetBusyPointer(false);
+        if (e.number() == reports::ErrTemplate)
+            feedback::msgBox(QStringLiteral("Cinefile1.rpt or Cinefile2.rpt file not found!"), Buttons::OkOnly,
+                             Icon::Critical, QStringLiteral("Missing File Error"));
+        else
+            feedback::msgBox(QStringLiteral("Error ") + QString::number(e.number()) + QLatin1Char(' ') + e.text(),
+                             Buttons::OkOnly, Icon::Critical, QStringLiteral("Error Trap"));
+    } catch (const db::DbError &e) {
+        SetBusyPointer(false);
+        feedback::msgBox(QStringLiteral("Error ") + QString::number(e.number()) + QLatin1Char(' ') + e.description(),
+                         Buttons::OkOnly, Icon::Critical, QStringLiteral("Error Trap"));
+    }
+    lblMsgBar1->setText(QStringLiteral("Report Processed"));
+}
+
+void FrmMain::ResetReportSelection()
+{
+    if (m_report1)
+        m_report1->SelectionFormula.clear();
+}

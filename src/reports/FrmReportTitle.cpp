@@ -1,0 +1,155 @@
+#include "reports/FrmReportTitle.h"
+
+#include "app/ErrorText.h"
+#include "app/Feedback.h"
+#include "app/ModMain.h"
+#include "db/DbError.h"
+#include "ui/main/FrmMain.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+
+using feedback::Buttons;
+using feedback::Icon;
+
+namespace {
+
+int px(int twips)
+{
+    return twips / 15;
+}
+
+constexpr int kTitleLength = 50;
+
+// Stops typing and pasting past the limit, but never cuts a longer title the
+// window was opened with: that one can still be shortened.
+class TypingLimit : public QValidator {
+public:
+    TypingLimit(int limit, QLineEdit *box) : QValidator(box), m_limit(limit)
+    {
+        connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { m_last = t; });
+    }
+    State validate(QString &input, int &) const override
+    {
+        return input.size() > m_limit && input.size() > m_last.size() ? Invalid : Acceptable;
+    }
+
+private:
+    int m_limit;
+    QString m_last;
+};
+
+} // namespace
+
+FrmReportTitle::FrmReportTitle(FrmMain *main) : QDialog(main), m_main(main)
+{
+    setObjectName(QStringLiteral("FrmReportTitle"));
+    setWindowTitle(QStringLiteral("Report Title"));
+    setModal(true);
+    if (main)
+        setFont(main->font());
+    setFixedSize(px(6750), px(1665) + 6);
+
+    Label1 = new QLabel(QStringLiteral("Report Title:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(px(120), px(120), px(2400), px(255));
+
+    txtReportTitle = new QLineEdit(this);
+    txtReportTitle->setObjectName(QStringLiteral("txtReportTitle"));
+    txtReportTitle->setGeometry(px(120), px(390), px(6510), px(315) + 6);
+    txtReportTitle->setValidator(new TypingLimit(kTitleLength, txtReportTitle));
+    Label1->setBuddy(txtReportTitle);
+
+    CmdUpdate = new QPushButton(QStringLiteral("&Update"), this);
+    CmdUpdate->setObjectName(QStringLiteral("CmdUpdate"));
+    CmdUpdate->setGeometry(px(3990), px(840), px(1215), px(375) + 4);
+    CmdUpdate->setDefault(true);
+
+    CmdReturn = new QPushButton(QStringLiteral("&Return"), this);
+    CmdReturn->setObjectName(QStringLiteral("CmdReturn"));
+    CmdReturn->setGeometry(px(5415), px(840), px(1215), px(375) + 4);
+
+    lblMsgBar1 = new QLabel(this);
+    lblMsgBar1->setObjectName(QStringLiteral("lblMsgBar1"));
+    lblMsgBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblMsgBar1->setGeometry(px(120), px(1320), px(6510), px(255) + 6);
+
+    connect(CmdUpdate, &QPushButton::clicked, this, &FrmReportTitle::CmdUpdate_Click);
+    connect(CmdReturn, &QPushButton::clicked, this, &FrmReportTitle::CmdReturn_Click);
+    connect(txtReportTitle, &QLineEdit::textChanged, this, [this] { setStatus(QString()); });
+}
+
+FrmReportTitle::~FrmReportTitle()
+{
+    m_titleRecordset.close();
+}
+
+void FrmReportTitle::setStatus(const QString &text)
+{
+    lblMsgBar1->setText(text);
+    emit statusShown(text);
+}
+
+void FrmReportTitle::Form_Load()
+{
+    ModMain &g = modMain();
+    m_titleRecordset.open(g.CatalogueConnection, QStringLiteral("Select Title from ReportTitle"),
+                          db::CursorType::Dynamic, db::LockType::Optimistic);
+    if (m_titleRecordset.bof() && m_titleRecordset.eof())
+        txtReportTitle->clear();
+    else
+        txtReportTitle->setText(m_titleRecordset.value(QStringLiteral("Title")).toString());
+    if (m_main)
+        m_main->lblMsgBar1->clear();
+    txtReportTitle->setFocus();
+    SelectAllText(txtReportTitle);
+}
+
+void FrmReportTitle::showModal()
+{
+    try {
+        Form_Load();
+    } catch (const db::DbError &e) {
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("Form_Load"),
+                                                                   QStringLiteral("FrmReportTitle"))),
+                         Buttons::OkOnly, Icon::Critical);
+        return;
+    }
+    exec();
+}
+
+void FrmReportTitle::CmdUpdate_Click()
+{
+    try {
+        if (m_titleRecordset.bof() && m_titleRecordset.eof()) {
+            m_titleRecordset.addNew();
+            setStatus(QStringLiteral("Record Add"));
+        }
+        m_titleRecordset.setValue(QStringLiteral("Title"), txtReportTitle->text());
+        m_titleRecordset.update();
+        setStatus(QStringLiteral("Record Updated"));
+        CmdReturn->setFocus();
+    } catch (const db::DbError &e) {
+        feedback::msgBox(QStringLiteral("Error: ") + QString::number(e.number()) + QStringLiteral(" - ")
+                             + e.description(),
+                         Buttons::OkOnly, Icon::Critical);
+    }
+}
+
+void FrmReportTitle::CmdReturn_Click()
+{
+    reject();
+}
+
+void FrmReportTitle::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        DisplayHelpOnHelp(this, 210);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event); // Esc closes the window
+}

@@ -1,0 +1,113 @@
+#include "reports/ReportEngine.h"
+
+#include "db/Connection.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportRenderer.h"
+
+#include <QFileDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace reports {
+namespace {
+
+Hooks defaultHooks()
+{
+    Hooks h;
+    h.printDialog = [](QPrinter &printer, QWidget *parent) {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    h.pageSetupDialog = [](QPrinter &printer, QWidget *parent) {
+        QPageSetupDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    h.showPreview = [](ReportPreview *window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
+    h.saveFileName = [](QWidget *parent, const QString &suggested) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Report as PDF"), suggested,
+                                            QStringLiteral("PDF files (*.pdf)"));
+    };
+    return h;
+}
+
+} // namespace
+
+QString &NumberedTexts::operator[](int index)
+{
+    if (index < 0)
+        throw EngineError(ErrSortField, QStringLiteral("There is no setting number %1.").arg(index));
+    while (m_items.size() <= index)
+        m_items.append(QString());
+    return m_items[index];
+}
+
+Hooks &hooks()
+{
+    static Hooks h = defaultHooks();
+    return h;
+}
+
+void restoreDefaultHooks()
+{
+    hooks() = defaultHooks();
+}
+
+ReportEngine::ReportEngine(db::Connection &catalogue, QObject *parent) : QObject(parent), m_catalogue(catalogue)
+{
+}
+
+ReportEngine::~ReportEngine() = default;
+
+QPrinter &ReportEngine::printer()
+{
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    }
+    return *m_printer;
+}
+
+ReportPreview *ReportEngine::lastPreview() const
+{
+    return m_preview;
+}
+
+void ReportEngine::PrintReport()
+{
+    RunSettings settings;
+    settings.templatePath = ReportFileName;
+    settings.sortFields = SortFields.all();
+    settings.formulas = Formulas.all();
+    settings.selectionFormula = SelectionFormula;
+    auto prepared = std::make_shared<const PreparedReport>(prepareReport(m_catalogue, settings));
+
+    if (Destination == OutputTo::Printer) {
+        QPrinter &p = printer();
+        p.setDocName(prepared->documentName);
+        const bool range = p.printRange() == QPrinter::PageRange && p.fromPage() > 0;
+        paintReport(*prepared, p, range ? p.fromPage() : 1, range ? p.toPage() : 0, ErrPrinter);
+        return;
+    }
+
+    auto *window = new ReportPreview(prepared, this, qobject_cast<QWidget *>(parent()));
+    try {
+        window->render();
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    switch (WindowState) {
+    case PreviewWindowState::Normal: window->setWindowState(Qt::WindowNoState); break;
+    case PreviewWindowState::Minimized: window->setWindowState(Qt::WindowMinimized); break;
+    case PreviewWindowState::Maximized: window->setWindowState(Qt::WindowMaximized); break;
+    }
+    m_preview = window;
+    hooks().showPreview(window);
+}
+
+} // namespace reports

@@ -1,0 +1,511 @@
+#include "reports/ReportRenderer.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "reports/ReportFormula.h"
+
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextLayout>
+
+#include <map>
+#include <tuple>
+
+namespace reports {
+namespace {
+
+QString quoteIdentifier(const QString &name)
+{
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString sqlOperator(Compare op)
+{
+    switch (op) {
+    case Compare::GreaterOrEqual: return QStringLiteral(">=");
+    case Compare::LessOrEqual: return QStringLiteral("<=");
+    case Compare::Equal: break;
+    }
+    return QStringLiteral("=");
+}
+
+QSqlDatabase catalogueOf(const QString &connectionName)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isValid() || !db.isOpen())
+        throw EngineError(ErrCatalogue, QStringLiteral("The catalogue is not open."));
+    return db;
+}
+
+[[noreturn]] void catalogueFailed(const QSqlQuery &q, const QString &what)
+{
+    const QSqlError e = q.lastError();
+    const QString text = (e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed();
+    throw EngineError(ErrCatalogue, QStringLiteral("%1: %2").arg(what, text));
+}
+
+// One line of an entry, measured and ready to paint.
+struct Line {
+    enum Kind { Cells, Text, Rule, Gap };
+    Kind kind = Text;
+    double height = 0;
+    const QFont *font = nullptr;
+    double ascent = 0;
+    double indent = 0;
+    QStringList cells;  // Cells: one per column; Text: one
+};
+
+// Paints pages one after another on the device; pages outside the wanted
+// range are laid out the same way but not painted.
+class PageWriter {
+public:
+    PageWriter(const PreparedReport &r, QPagedPaintDevice &device, int firstPage, int lastPage, int beginError)
+        : m_r(r), m_t(r.tmpl), m_device(device), m_first(std::max(1, firstPage)), m_last(lastPage)
+    {
+        if (!m_painter.begin(&device))
+            throw EngineError(beginError, beginError == ErrOutput
+                                              ? QStringLiteral("The report could not be written to its file.")
+                                              : QStringLiteral("The printer could not be started."));
+        m_dpmm = device.logicalDpiY() / 25.4;
+        m_width = device.width();
+        m_height = device.height();
+        m_base = font({});
+        m_headingFont = font({0, true, false});
+        layColumns();
+        m_headerHeight = bandHeight(m_t.header);
+        if (!m_t.columns.isEmpty())
+            m_headerHeight += lineSpacing(m_headingFont) + ruleHeight();
+        m_footerHeight = bandHeight(m_t.footer);
+        m_bodyTop = m_headerHeight;
+        m_bodyBottom = m_height - m_footerHeight;
+        if (m_bodyBottom - m_bodyTop < lineSpacing(m_base))
+            throw EngineError(ErrPageRoom, QStringLiteral("The page has no room for entries below the header "
+                                                          "and above the footer of %1.")
+                                               .arg(QFileInfo(m_t.path).fileName()));
+    }
+
+    // Lays out and paints the rows the query gives; stops after the last wanted page.
+    RenderResult run(QSqlQuery &q)
+    {
+        QHash<QString, int> index;
+        for (int i = 0; i < m_r.selected.size(); ++i)
+            index.insert(m_r.selected[i], i);
+        QStringList values(m_r.selected.size());
+        startPage();
+        QList<Line> block;
+        while (!m_stopped && q.next()) {
+            ++m_result.rows;
+            for (int i = 0; i < values.size(); ++i)
+                values[i] = q.value(i).toString();
+            block.clear();
+            entryLines(values, index, block);
+            double total = 0;
+            for (const Line &l : block)
+                total += l.height;
+            // An entry stays on one page unless it is taller than a page.
+            if (m_y + total > m_bodyBottom && m_y > m_bodyTop && !nextPage())
+                break;
+            for (const Line &l : block) {
+                if (m_y + l.height > m_bodyBottom && m_y > m_bodyTop && !nextPage())
+                    break;
+                paintLine(l);
+                m_y += l.height;
+            }
+        }
+        if (q.lastError().isValid())
+            catalogueFailed(q, QStringLiteral("The entries could not be read"));
+        if (!m_stopped)
+            finishPage();
+        m_painter.end();
+        return m_result;
+    }
+
+private:
+    QFont font(const TextStyle &s)
+    {
+        const auto key = std::make_tuple(s.points, s.bold, s.italic);
+        auto it = m_fonts.find(key);
+        if (it != m_fonts.end())
+            return it->second;
+        QFont f(m_t.fontFamily);
+        f.setPointSizeF(s.points > 0 ? s.points : m_t.fontPoints);
+        f.setBold(s.bold);
+        f.setItalic(s.italic);
+        return m_fonts.emplace(key, f).first->second;
+    }
+    const QFont *fontRef(const TextStyle &s)
+    {
+        font(s);
+        return &m_fonts.at(std::make_tuple(s.points, s.bold, s.italic));
+    }
+    double lineSpacing(const QFont &f) const
+    {
+        return QFontMetricsF(f, &m_device).lineSpacing();
+    }
+    double ruleHeight() const { return 2 * m_dpmm; }
+
+    void layColumns()
+    {
+        double total = 0;
+        for (const Column &c : m_t.columns)
+            total += c.width;
+        double x = 0;
+        for (const Column &c : m_t.columns) {
+            const double w = total > 0 ? c.width / total * m_width : 0;
+            m_columnX.append(x);
+            m_columnW.append(w);
+            x += w;
+        }
+    }
+
+    double bandHeight(const QList<BandLine> &band)
+    {
+        double h = 0;
+        for (const BandLine &b : band)
+            h += b.kind == BandLine::Rule ? ruleHeight()
+                 : b.kind == BandLine::Gap ? b.mm * m_dpmm
+                                           : lineSpacing(font(b.style));
+        return h;
+    }
+
+    QString expand(const Pattern &p, const QStringList *values, const QHash<QString, int> *index) const
+    {
+        QString out;
+        for (const Segment &s : p) {
+            switch (s.kind) {
+            case Segment::Literal: out += s.text; break;
+            case Segment::Column:
+                if (values && index)
+                    out += values->value(index->value(s.text, -1));
+                break;
+            case Segment::ReportTitle: out += m_r.reportTitle; break;
+            case Segment::PageNumber: out += QString::number(m_page); break;
+            case Segment::PrintDate: out += printDateText(m_r.printDate); break;
+            case Segment::Formula: out += m_r.formulaValues.value(s.text); break;
+            }
+        }
+        return out;
+    }
+
+    void paintBand(const QList<BandLine> &band, double y)
+    {
+        for (const BandLine &b : band) {
+            if (b.kind == BandLine::Gap) {
+                y += b.mm * m_dpmm;
+                continue;
+            }
+            if (b.kind == BandLine::Rule) {
+                paintRule(y);
+                y += ruleHeight();
+                continue;
+            }
+            const QFont f = font(b.style);
+            const double h = lineSpacing(f);
+            if (m_painting) {
+                m_painter.setFont(f);
+                const QRectF rect(0, y, m_width, h);
+                const int flags = Qt::AlignTop | Qt::TextSingleLine;
+                m_painter.drawText(rect, flags | Qt::AlignLeft, expand(b.left, nullptr, nullptr));
+                m_painter.drawText(rect, flags | Qt::AlignHCenter, expand(b.centre, nullptr, nullptr));
+                m_painter.drawText(rect, flags | Qt::AlignRight, expand(b.right, nullptr, nullptr));
+            }
+            y += h;
+        }
+    }
+
+    void paintRule(double y)
+    {
+        if (!m_painting)
+            return;
+        m_painter.setPen(QPen(Qt::black, 0.25 * m_dpmm));
+        m_painter.drawLine(QPointF(0, y + ruleHeight() / 2), QPointF(m_width, y + ruleHeight() / 2));
+    }
+
+    void paintCells(const QFont &f, const QStringList &cells, double y)
+    {
+        const QFontMetricsF fm(f, &m_device);
+        const double pad = 2 * m_dpmm;
+        m_painter.setFont(f);
+        for (int i = 0; i < cells.size() && i < m_columnX.size(); ++i) {
+            const double w = std::max(0.0, m_columnW[i] - pad);
+            m_painter.drawText(QPointF(m_columnX[i], y + fm.ascent()), fm.elidedText(cells[i], Qt::ElideRight, w));
+        }
+    }
+
+    void startPage()
+    {
+        ++m_page;
+        m_painting = m_page >= m_first && (m_last <= 0 || m_page <= m_last);
+        if (m_painting) {
+            if (m_result.painted > 0)
+                m_device.newPage();
+            ++m_result.painted;
+        }
+        ++m_result.pages;
+        paintBand(m_t.header, 0);
+        if (!m_t.columns.isEmpty()) {
+            const double y = bandHeight(m_t.header);
+            QStringList headings;
+            for (const Column &c : m_t.columns)
+                headings.append(c.heading);
+            if (m_painting)
+                paintCells(m_headingFont, headings, y);
+            paintRule(y + lineSpacing(m_headingFont));
+        }
+        m_y = m_bodyTop;
+    }
+
+    void finishPage()
+    {
+        paintBand(m_t.footer, m_bodyBottom);
+    }
+
+    // Ends the page and starts the next one; false when the wanted pages are done.
+    bool nextPage()
+    {
+        finishPage();
+        if (m_last > 0 && m_page >= m_last) {
+            m_stopped = true;
+            return false;
+        }
+        startPage();
+        return true;
+    }
+
+    void entryLines(const QStringList &values, const QHash<QString, int> &index, QList<Line> &out)
+    {
+        for (const DetailItem &d : m_t.detail) {
+            switch (d.kind) {
+            case DetailItem::Row: {
+                Line l;
+                l.kind = Line::Cells;
+                l.font = &m_base;
+                l.height = lineSpacing(m_base);
+                for (const Column &c : m_t.columns)
+                    l.cells.append(values.value(index.value(c.column, -1)));
+                out.append(l);
+                break;
+            }
+            case DetailItem::Line: {
+                Line l;
+                l.font = fontRef(d.style);
+                const QFontMetricsF fm(*l.font, &m_device);
+                l.height = fm.lineSpacing();
+                l.ascent = fm.ascent();
+                l.indent = d.indentMm * m_dpmm;
+                l.cells.append(fm.elidedText(expand(d.pattern, &values, &index), Qt::ElideRight,
+                                             std::max(0.0, m_width - l.indent)));
+                out.append(l);
+                break;
+            }
+            case DetailItem::Text:
+                wrap(values.value(index.value(d.column, -1)), fontRef(d.style), d.indentMm * m_dpmm, out);
+                break;
+            case DetailItem::Gap: {
+                Line l;
+                l.kind = Line::Gap;
+                l.height = d.mm * m_dpmm;
+                out.append(l);
+                break;
+            }
+            case DetailItem::Rule: {
+                Line l;
+                l.kind = Line::Rule;
+                l.height = ruleHeight();
+                out.append(l);
+                break;
+            }
+            }
+        }
+    }
+
+    // A field's text broken into lines of the width left after the indent.
+    void wrap(const QString &text, const QFont *f, double indent, QList<Line> &out)
+    {
+        if (text.trimmed().isEmpty())
+            return;
+        const double width = std::max(m_width - indent, 10 * m_dpmm);
+        const QFontMetricsF fm(*f, &m_device);
+        QString plain = text;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        for (const QString &paragraph : plain.split(QLatin1Char('\n'))) {
+            Line l;
+            l.font = f;
+            l.indent = indent;
+            l.ascent = fm.ascent();
+            if (paragraph.isEmpty()) {
+                l.height = fm.lineSpacing();
+                l.cells = QStringList{QString()};
+                out.append(l);
+                continue;
+            }
+            QTextLayout layout(paragraph, *f, &m_device);
+            layout.beginLayout();
+            for (QTextLine tl = layout.createLine(); tl.isValid(); tl = layout.createLine()) {
+                tl.setLineWidth(width);
+                l.height = std::max(tl.height(), fm.lineSpacing());
+                l.cells = QStringList{paragraph.mid(tl.textStart(), tl.textLength()).trimmed()};
+                out.append(l);
+            }
+            layout.endLayout();
+        }
+    }
+
+    void paintLine(const Line &l)
+    {
+        if (!m_painting)
+            return;
+        switch (l.kind) {
+        case Line::Cells: paintCells(*l.font, l.cells, m_y); break;
+        case Line::Text:
+            m_painter.setFont(*l.font);
+            m_painter.drawText(QPointF(l.indent, m_y + l.ascent), l.cells.value(0));
+            break;
+        case Line::Rule: paintRule(m_y); break;
+        case Line::Gap: break;
+        }
+    }
+
+    const PreparedReport &m_r;
+    const Template &m_t;
+    QPagedPaintDevice &m_device;
+    QPainter m_painter;
+    int m_first, m_last;
+    double m_dpmm = 1;
+    double m_width = 0, m_height = 0;
+    std::map<std::tuple<double, bool, bool>, QFont> m_fonts;
+    QFont m_base, m_headingFont;
+    QList<double> m_columnX, m_columnW;
+    double m_headerHeight = 0, m_footerHeight = 0, m_bodyTop = 0, m_bodyBottom = 0;
+    double m_y = 0;
+    int m_page = 0;
+    bool m_painting = false;
+    bool m_stopped = false;
+    RenderResult m_result;
+};
+
+} // namespace
+
+QString printDateText(const QDate &date)
+{
+    return QLocale().toString(date, QStringLiteral("d MMMM yyyy"));
+}
+
+PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &settings)
+{
+    QSqlDatabase db;
+    try {
+        db = catalogue.database();
+    } catch (const db::DbError &) {
+        throw EngineError(ErrCatalogue, QStringLiteral("The catalogue is not open."));
+    }
+    if (!db.isOpen())
+        throw EngineError(ErrCatalogue, QStringLiteral("The catalogue is not open."));
+    const QSqlRecord mainRecord = db.record(QStringLiteral("Main"));
+    QStringList columns;
+    for (int i = 0; i < mainRecord.count(); ++i)
+        columns.append(mainRecord.fieldName(i));
+    if (columns.isEmpty())
+        throw EngineError(ErrCatalogue, QStringLiteral("The catalogue has no table Main."));
+
+    PreparedReport r;
+    r.connectionName = db.connectionName();
+    r.tmpl = loadTemplate(settings.templatePath, columns);
+    r.printDate = settings.printDate;
+    r.documentName = QFileInfo(settings.templatePath).fileName();
+
+    for (const FormulaField &f : std::as_const(r.tmpl.formulas))
+        r.formulaValues.insert(f.name, f.defaultText);
+    for (const QString &text : settings.formulas) {
+        if (text.trimmed().isEmpty())
+            continue;
+        const FormulaSetting f = parseFormula(text);
+        const FormulaField *field = r.tmpl.formula(f.name);
+        if (!field)
+            throw EngineError(ErrFormula, QStringLiteral("Formula \"%1\": the template %2 has no formula field %3.")
+                                              .arg(text, r.documentName, f.name));
+        r.formulaValues.insert(field->name, f.text);
+    }
+
+    QStringList order;
+    for (const QString &text : settings.sortFields) {
+        if (text.trimmed().isEmpty())
+            continue;
+        const SortKey k = parseSortField(text, columns);
+        order.append(quoteIdentifier(k.column) + (k.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+    }
+    order.append(QStringLiteral("rowid")); // entries equal in every sort field keep one order
+
+    QStringList where;
+    for (const Condition &c : parseSelection(settings.selectionFormula, columns)) {
+        where.append(quoteIdentifier(c.column) + QLatin1Char(' ') + sqlOperator(c.op) + QStringLiteral(" ?"));
+        r.params.append(c.value);
+    }
+
+    r.selected = r.tmpl.usedColumns();
+    QStringList select;
+    for (const QString &c : std::as_const(r.selected))
+        select.append(quoteIdentifier(c));
+    if (select.isEmpty())
+        select.append(QStringLiteral("rowid"));
+    r.sql = QStringLiteral("SELECT %1 FROM Main").arg(select.join(QStringLiteral(", ")));
+    if (!where.isEmpty())
+        r.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    r.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+
+    QSqlQuery check(db);
+    if (!check.prepare(r.sql))
+        catalogueFailed(check, QStringLiteral("The entries could not be read"));
+
+    QSqlQuery title(db);
+    title.setForwardOnly(true);
+    if (!title.exec(QStringLiteral("SELECT Title FROM ReportTitle ORDER BY rowid LIMIT 1")))
+        catalogueFailed(title, QStringLiteral("The report title could not be read"));
+    if (title.next())
+        r.reportTitle = title.value(0).toString();
+    return r;
+}
+
+RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device, int firstPage, int lastPage,
+                         int beginError)
+{
+    QSqlQuery q(catalogueOf(report.connectionName));
+    q.setForwardOnly(true);
+    if (!q.prepare(report.sql))
+        catalogueFailed(q, QStringLiteral("The entries could not be read"));
+    for (const QVariant &v : report.params)
+        q.addBindValue(v);
+    if (!q.exec())
+        catalogueFailed(q, QStringLiteral("The entries could not be read"));
+    PageWriter writer(report, device, firstPage, lastPage, beginError);
+    return writer.run(q);
+}
+
+QPageLayout defaultPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
+
+RenderResult renderToPdf(const PreparedReport &report, const QString &pdfPath, const QPageLayout &layout,
+                         int maxPages)
+{
+    QPdfWriter pdf(pdfPath);
+    pdf.setPageLayout(layout);
+    pdf.setResolution(600);
+    pdf.setCreator(QStringLiteral("The Reelquist"));
+    pdf.setTitle(report.documentName);
+    return paintReport(report, pdf, 1, maxPages, ErrOutput);
+}
+
+} // namespace reports

@@ -1,0 +1,215 @@
+// The report title editor, and the title it keeps reaching the report.
+#include "support/TestSupport.h"
+
+#include "ReportText.h"
+
+#include "app/ModMain.h"
+#include "reports/FrmReportTitle.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportPreview.h"
+#include "ui/main/FrmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace testsupport;
+namespace fbt = feedback::testing;
+
+class TstReportTitle : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Fixture> fx;
+    FrmMain *w = nullptr;
+    std::unique_ptr<FrmReportTitle> editor;
+
+    // The main window and the editor, loaded and shown without a modal loop
+    // so the test can drive it; storedTitles are the rows of ReportTitle.
+    FrmReportTitle *open(const QStringList &storedTitles)
+    {
+        fx = std::make_unique<Fixture>();
+        fx->lay({film("000001", "Alien")});
+        fx->sql("DELETE FROM ReportTitle");
+        for (const QString &t : storedTitles)
+            fx->sql("INSERT INTO ReportTitle (Title) VALUES (?)", {t});
+        w = fx->openMain();
+        w->lblMsgBar1->setText("Opening Report Title Form...");
+        editor = std::make_unique<FrmReportTitle>(w);
+        editor->Form_Load();
+        editor->show();
+        QApplication::setActiveWindow(editor.get());
+        if (!QTest::qWaitForWindowActive(editor.get()))
+            qWarning("editor not active");
+        fbt::reset();
+        return editor.get();
+    }
+    QStringList stored() const
+    {
+        QStringList out;
+        const int n = fx->scalar("SELECT count(*) FROM ReportTitle").toInt();
+        for (int i = 0; i < n; ++i)
+            out << fx->scalar("SELECT Title FROM ReportTitle ORDER BY rowid LIMIT 1 OFFSET ?", {i}).toString();
+        return out;
+    }
+
+private slots:
+    void cleanup()
+    {
+        editor.reset();
+        fx.reset();
+        w = nullptr;
+        reports::restoreDefaultHooks();
+    }
+
+    void theWindowAsDesigned()
+    {
+        FrmReportTitle *e = open({"My Film Collection"});
+        QCOMPARE(e->objectName(), QString("FrmReportTitle"));
+        QCOMPARE(e->windowTitle(), QString("Report Title"));
+        QCOMPARE(e->Label1->text(), QString("Report Title:"));
+        QCOMPARE(e->CmdUpdate->text(), QString("&Update"));
+        QCOMPARE(e->CmdReturn->text(), QString("&Return"));
+        QVERIFY(e->CmdUpdate->isDefault());
+        for (const char *name : {"Label1", "txtReportTitle", "CmdUpdate", "CmdReturn", "lblMsgBar1"})
+            QVERIFY2(e->findChild<QWidget *>(name), name);
+        QVERIFY(e->txtReportTitle->width() > e->width() * 9 / 10);
+        QCOMPARE(w->lblMsgBar1->text(), QString()); // the load clears the main status line
+    }
+
+    void theFirstSaveAddsTheRow()
+    {
+        FrmReportTitle *e = open({});
+        QCOMPARE(e->txtReportTitle->text(), QString());
+        QTest::keyClicks(e->txtReportTitle, "Our Films");
+        QSignalSpy status(e, &FrmReportTitle::statusShown);
+        QTest::keyClick(e->txtReportTitle, Qt::Key_Return); // Enter presses Update
+        QCOMPARE(status.size(), 2);
+        QCOMPARE(status.at(0).at(0).toString(), QString("Record Add"));
+        QCOMPARE(status.at(1).at(0).toString(), QString("Record Updated"));
+        QCOMPARE(e->lblMsgBar1->text(), QString("Record Updated"));
+        QCOMPARE(QApplication::focusWidget(), e->CmdReturn);
+        QCOMPARE(stored(), QStringList{"Our Films"});
+
+        // The next save writes the same row.
+        e->txtReportTitle->setText("Our Films, Vol. 2");
+        status.clear();
+        e->CmdUpdate->click();
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(stored(), QStringList{"Our Films, Vol. 2"});
+        QCOMPARE(fbt::boxes().size(), 0);
+    }
+
+    void aStoredTitleOpensSelectedAndTypingClearsTheStatus()
+    {
+        FrmReportTitle *e = open({"My Film Collection", "Second row, never read"});
+        QCOMPARE(e->txtReportTitle->text(), QString("My Film Collection"));
+        QCOMPARE(e->txtReportTitle->selectedText(), QString("My Film Collection"));
+        QTest::keyClicks(e->txtReportTitle, "Classics");
+        QCOMPARE(e->txtReportTitle->text(), QString("Classics"));
+        e->CmdUpdate->click();
+        QCOMPARE(e->lblMsgBar1->text(), QString("Record Updated"));
+        QCOMPARE(stored(), (QStringList{"Classics", "Second row, never read"}));
+        QTest::keyClicks(e->txtReportTitle, "!");
+        QCOMPARE(e->lblMsgBar1->text(), QString());
+    }
+
+    void atMostFiftyCharactersCanBeTyped()
+    {
+        const QString longer(60, QLatin1Char('L'));
+        FrmReportTitle *e = open({longer});
+        QCOMPARE(e->txtReportTitle->text(), longer); // a longer stored title is shown whole
+        e->txtReportTitle->clear();
+        QTest::keyClicks(e->txtReportTitle, QString(60, QLatin1Char('x')));
+        QCOMPARE(e->txtReportTitle->text().size(), 50);
+    }
+
+    void f1OpensTopic210()
+    {
+        FrmReportTitle *e = open({"T"});
+        int context = 0;
+        modMain().showHelp = [&](QWidget *owner, const QString &, int c) {
+            context = c;
+            QCOMPARE(owner, static_cast<QWidget *>(e));
+        };
+        QTest::keyClick(e->txtReportTitle, Qt::Key_F1);
+        QCOMPARE(context, 210);
+    }
+
+    void aFailedSaveIsReportedAndTheWindowStays()
+    {
+        FrmReportTitle *e = open({"T"});
+        fx->sql("DROP TABLE ReportTitle");
+        e->txtReportTitle->setText("Lost");
+        e->CmdUpdate->click();
+        QCOMPARE(fbt::boxes().size(), 1);
+        QVERIFY2(fbt::lastBox().text.startsWith("Error: "), qPrintable(fbt::lastBox().text));
+        QVERIFY(fbt::lastBox().text.contains(" - "));
+        QCOMPARE(fbt::lastBox().icon, feedback::Icon::Critical);
+        QCOMPARE(fbt::lastBox().title, feedback::kAppTitle);
+        QVERIFY(e->isVisible());
+        QVERIFY(e->lblMsgBar1->text() != QString("Record Updated"));
+    }
+
+    // From the menu: Esc leaves without saving; Update then Return keeps the
+    // title, and the next report prints it.
+    void roundTripFromTheMenuToTheReport()
+    {
+        open({});
+        editor.reset();
+        reporttext::layTemplates(fx->dir());
+        QPointer<reports::ReportPreview> preview;
+        reports::hooks().showPreview = [&](reports::ReportPreview *p) { preview = p; };
+
+        QString statusWhileOpen;
+        QTimer::singleShot(0, w, [&] {
+            auto *e = qobject_cast<FrmReportTitle *>(QApplication::activeModalWidget());
+            QVERIFY(e);
+            statusWhileOpen = w->lblMsgBar1->text();
+            QTest::keyClicks(e->txtReportTitle, "Not kept");
+            QTest::keyClick(e->txtReportTitle, Qt::Key_Escape);
+        });
+        w->mnuReportTitle->trigger();
+        QCOMPARE(statusWhileOpen, QString());
+        QCOMPARE(w->lblMsgBar1->text(), QString("Closed Report Title Form"));
+        QCOMPARE(stored(), QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
+
+        QTimer::singleShot(0, w, [&] {
+            auto *e = qobject_cast<FrmReportTitle *>(QApplication::activeModalWidget());
+            QVERIFY(e);
+            QCOMPARE(e->txtReportTitle->text(), QString());
+            QTest::keyClicks(e->txtReportTitle, "The Reelquist Shelf");
+            e->CmdUpdate->click();
+            e->CmdReturn->click();
+        });
+        w->mnuReportTitle->trigger();
+        QCOMPARE(w->lblMsgBar1->text(), QString("Closed Report Title Form"));
+        QCOMPARE(stored(), QStringList{"The Reelquist Shelf"});
+
+        QString shown;
+        QTimer::singleShot(0, w, [&] {
+            auto *e = qobject_cast<FrmReportTitle *>(QApplication::activeModalWidget());
+            QVERIFY(e);
+            shown = e->txtReportTitle->selectedText(); // read afresh, all of it selected
+            e->close();
+        });
+        w->mnuReportTitle->trigger();
+        QCOMPARE(shown, QString("The Reelquist Shelf"));
+
+        w->mnuReportToScreen->trigger();
+        QVERIFY(preview);
+        const QString pdf = fx->dir() + "/titled.pdf";
+        preview->saveAsPdf(pdf);
+        const QString text = reporttext::pdfText(pdf);
+        QVERIFY2(text.contains("The Reelquist Shelf"), qPrintable(text));
+        QVERIFY(text.contains("Alien"));
+        delete preview.data();
+    }
+};
+
+QTEST_MAIN(TstReportTitle)
+#include "tst_report_title.moc"

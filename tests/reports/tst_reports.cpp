@@ -1,0 +1,526 @@
+// Reports: the Reports menu commands through the report engine, the engine's
+// grammar and templates, and the document that comes out, read back as text.
+#include "support/TestSupport.h"
+
+#include "ReportText.h"
+
+#include "app/ModMain.h"
+#include "reports/EngineError.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportRenderer.h"
+#include "reports/ReportTemplate.h"
+#include "ui/find/FrmSearch.h"
+#include "ui/main/FrmMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace testsupport;
+using namespace reporttext;
+using reports::EngineError;
+namespace fbt = feedback::testing;
+
+namespace {
+
+const QList<db::Film> kFilms{
+    film("000003", "Casablanca", "Romance", "Humphrey Bogart", "Ingrid Bergman"),
+    film("000012", "Alien", "Horror", "Sigourney Weaver", "Tom Skerritt"),
+    film("000002", "Brazil", "Comedy", "Jonathan Pryce", "Robert De Niro"),
+    film("000005", "Mad Max", "Action", "Mel Gibson", "Joanne Samuel"),
+    film("000007", "Ocean's Eleven", "Crime", "George Clooney", "Brad Pitt"),
+    film("000004", "Amelie", "Comedy", "Audrey Tautou", "Mathieu Kassovitz"),
+    film("000009", "Die Hard", "Action", "Bruce Willis", "Alan Rickman"),
+    film("000011", "North by Northwest", "Thriller", "Cary Grant", "Eva Marie Saint"),
+    film("000006", "Charade", "Thriller", "Cary Grant", "Audrey Hepburn"),
+};
+
+QStringList allTitles()
+{
+    QStringList t;
+    for (const db::Film &f : kFilms)
+        t << f.Title;
+    return t;
+}
+
+} // namespace
+
+class TstReports : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Fixture> fx;
+    FrmMain *w = nullptr;
+    QList<QPointer<reports::ReportPreview>> previews;
+    QStringList statusWhenShown;
+    bool printAnswer = false;
+    int printDialogs = 0, setupDialogs = 0;
+    QString printedPdf;
+
+    void open(const QList<db::Film> &films = kFilms)
+    {
+        fx = std::make_unique<Fixture>();
+        fx->lay(films);
+        layTemplates(fx->dir());
+        printedPdf = fx->dir() + QStringLiteral("/printed.pdf");
+        w = fx->openMain();
+        fbt::reset();
+    }
+    reports::ReportEngine &engine() { return w->Report1(); }
+    void setFullReport(bool on)
+    {
+        if (w->mnuReportFullReport->isChecked() != on)
+            w->mnuReportFullReport->trigger();
+    }
+    void criteria(const QString &field, const QString &from, const QString &to)
+    {
+        QTimer::singleShot(0, w, [=, this] {
+            FrmSearch *s = w->searchWindow();
+            s->optSetCriteria->click();
+            s->CmbField->setCurrentText(field);
+            s->txtFrom->setText(from);
+            s->txtTo->setText(to);
+            s->CmdSearch->click();
+        });
+        w->CmdSearch->click();
+        QVERIFY(modMain().CriteriaMode);
+    }
+    // Print to Screen, then the shown preview's document as text.
+    QString reportToScreen()
+    {
+        const qsizetype before = previews.size();
+        w->mnuReportToScreen->trigger();
+        if (previews.size() != before + 1 || !previews.last())
+            return QStringLiteral("<no preview>");
+        const QString pdf = fx->dir() + QStringLiteral("/preview%1.pdf").arg(previews.size());
+        previews.last()->saveAsPdf(pdf);
+        return pdfText(pdf);
+    }
+    static QList<db::Film> manyFilms(int count, QStringList *titles = nullptr)
+    {
+        QList<db::Film> many;
+        for (int i = 1; i <= count; ++i) {
+            const QString title = QStringLiteral("Film %1").arg(i, 4, 10, QLatin1Char('0'));
+            many << film(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), title);
+            if (titles)
+                *titles << title;
+        }
+        return many;
+    }
+    reports::PreparedReport prepared(const QString &templateName, const QString &selection = {},
+                                     const QStringList &sortFields = {QStringLiteral("+{Main.Title}")})
+    {
+        reports::RunSettings s;
+        s.templatePath = fx->dir() + QLatin1Char('/') + templateName;
+        s.sortFields = sortFields;
+        s.selectionFormula = selection;
+        return reports::prepareReport(modMain().CatalogueConnection, s);
+    }
+
+private slots:
+    void init()
+    {
+        previews.clear();
+        statusWhenShown.clear();
+        printAnswer = false;
+        printDialogs = setupDialogs = 0;
+        reports::Hooks &h = reports::hooks();
+        h.showPreview = [this](reports::ReportPreview *p) {
+            previews.append(p);
+            statusWhenShown.append(w->lblMsgBar1->text());
+        };
+        h.printDialog = [this](QPrinter &p, QWidget *) {
+            ++printDialogs;
+            if (printAnswer) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(printedPdf);
+            }
+            return printAnswer;
+        };
+        h.pageSetupDialog = [this](QPrinter &, QWidget *) {
+            ++setupDialogs;
+            return false;
+        };
+        h.saveFileName = [](QWidget *, const QString &) { return QString(); };
+    }
+    void cleanup()
+    {
+        for (const auto &p : std::as_const(previews))
+            delete p.data();
+        previews.clear();
+        fx.reset();
+        w = nullptr;
+        reports::restoreDefaultHooks();
+    }
+
+    void printToScreenFollowsTheView_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("templateFile");
+        QTest::addColumn<QString>("sort0");
+        QTest::addColumn<QString>("sort1");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("title, full") << "mnuViewTitle" << true << "Cinefile1.Rpt" << "+{Main.Title}" << ""
+                                     << "View by Title"
+                                     << QStringList{"Alien", "Amelie", "Brazil", "Casablanca", "Charade",
+                                                    "Die Hard", "Mad Max", "North by Northwest", "Ocean's Eleven"};
+        QTest::newRow("category, short") << "mnuViewCategory" << false << "Cinefile2.Rpt" << "+{Main.Category}"
+                                         << "+{Main.Title}" << "View by Category"
+                                         << QStringList{"Die Hard", "Mad Max", "Amelie", "Brazil", "Ocean's Eleven",
+                                                        "Alien", "Casablanca", "Charade", "North by Northwest"};
+        QTest::newRow("media number, short")
+            << "mnuViewMediaNo" << false << "Cinefile2.Rpt" << "+{Main.MediaNo}" << "" << "View by Media Number"
+            << QStringList{"Brazil", "Casablanca", "Amelie", "Mad Max", "Charade", "Ocean's Eleven", "Die Hard",
+                           "North by Northwest", "Alien"};
+        QTest::newRow("leading actor, full")
+            << "mnuViewActor1" << true << "Cinefile1.Rpt" << "+{Main.Actor1}" << "+{Main.Title}"
+            << "View by Leading Actor"
+            << QStringList{"Amelie", "Die Hard", "Charade", "North by Northwest", "Ocean's Eleven", "Casablanca",
+                           "Brazil", "Mad Max", "Alien"};
+        QTest::newRow("supporting actor, short")
+            << "mnuViewActor2" << false << "Cinefile2.Rpt" << "+{Main.Actor2}" << "+{Main.Title}"
+            << "View by Supporting Actor"
+            << QStringList{"Die Hard", "Charade", "Ocean's Eleven", "North by Northwest", "Casablanca", "Mad Max",
+                           "Amelie", "Brazil", "Alien"};
+    }
+    void printToScreenFollowsTheView()
+    {
+        QFETCH(QString, view);
+        QFETCH(bool, full);
+        QFETCH(QString, templateFile);
+        QFETCH(QString, sort0);
+        QFETCH(QString, sort1);
+        QFETCH(QString, heading);
+        QFETCH(QStringList, order);
+        open();
+        w->findChild<QAction *>(view)->trigger();
+        setFullReport(full);
+        fbt::reset();
+        const QString text = reportToScreen();
+
+        reports::ReportEngine &r = engine();
+        QCOMPARE(r.ReportFileName, modMain().AppPath + templateFile);
+        QCOMPARE(r.Destination, reports::OutputTo::Window);
+        QCOMPARE(r.SortFields.at(0), sort0);
+        QCOMPARE(r.SortFields.at(1), sort1);
+        QCOMPARE(r.Formulas.at(0), QStringLiteral("TxtTitle = '%1'").arg(heading));
+        QCOMPARE(r.SelectionFormula, QString());
+        QCOMPARE(r.WindowState, reports::PreviewWindowState::Maximized);
+        QVERIFY(previews.last()->windowState() & Qt::WindowMaximized);
+        QCOMPARE(statusWhenShown, QStringList{"Processing Report..."});
+        QCOMPARE(w->lblMsgBar1->text(), QString("Report Processed"));
+        QCOMPARE(fbt::boxes().size(), 0);
+
+        QVERIFY2(text.contains("My Film Collection"), qPrintable(text));
+        QVERIFY(text.contains(heading));
+        QVERIFY(text.contains("Page 1"));
+        QVERIFY(text.contains(reports::printDateText(QDate::currentDate())));
+        QVERIFY(text.contains("Leading Actor") && text.contains("Supporting Actor"));
+        QCOMPARE(orderIn(text, allTitles()), order);
+        // The full report prints every field, the description and media type
+        // among them; the short one a line per film.
+        QCOMPARE(text.contains("About Casablanca"), full);
+        QCOMPARE(text.contains("Rated: PG"), full);
+    }
+
+    void criteriaModeReportsTheRangeAndResetReportsAllAgain()
+    {
+        open();
+        criteria("LEADING ACTOR", "A", "C");
+        fbt::reset();
+        const QString text = reportToScreen();
+        reports::ReportEngine &r = engine();
+        QCOMPARE(r.SortFields.at(0), QString("+{Main.Actor1}"));
+        QCOMPARE(r.SortFields.at(1), QString("+{Main.Title}"));
+        QCOMPARE(r.Formulas.at(0), QString("TxtTitle = 'View by Leading Actor'"));
+        QCOMPARE(r.SelectionFormula, QString("{Main.ACTOR1} >= 'A' AND {Main.ACTOR1} <= 'Cz'"));
+        QVERIFY(text.contains("View by Leading Actor"));
+        QCOMPARE(orderIn(text, allTitles()), (QStringList{"Amelie", "Die Hard", "Charade", "North by Northwest"}));
+
+        w->CmdSearch->click(); // reset
+        QVERIFY(!modMain().CriteriaMode);
+        QCOMPARE(r.SelectionFormula, QString());
+        const QString again = reportToScreen();
+        QCOMPARE(r.SelectionFormula, QString());
+        QCOMPARE(orderIn(again, allTitles()).size(), kFilms.size());
+        QCOMPARE(fbt::boxes().size(), 0);
+    }
+
+    void anUnusableTemplateIsAMissingFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a template") << QByteArray("{\\rtf1 binary report}\n");
+        QTest::newRow("unknown statement") << QByteArray("REELQUIST-REPORT 1\ndetail row2\n");
+    }
+    void anUnusableTemplateIsAMissingFile()
+    {
+        QFETCH(QByteArray, content);
+        open();
+        setFullReport(true);
+        const QString path = fx->dir() + "/Cinefile1.Rpt";
+        QFile::remove(path);
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        fbt::reset();
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(fbt::boxes().size(), 1);
+        QCOMPARE(fbt::lastBox().text, QString("Cinefile1.rpt or Cinefile2.rpt file not found!"));
+        QCOMPARE(fbt::lastBox().title, QString("Missing File Error"));
+        QCOMPARE(fbt::lastBox().icon, feedback::Icon::Critical);
+        QCOMPARE(w->lblMsgBar1->text(), QString("Report Processed"));
+        QVERIFY(previews.isEmpty());
+    }
+
+    void printToPrinter()
+    {
+        open();
+        setFullReport(false);
+        w->lblMsgBar1->setText("Ready");
+        fbt::reset();
+        w->mnuReportToPrinter->trigger(); // Cancel: nothing at all
+        QCOMPARE(printDialogs, 1);
+        QCOMPARE(w->lblMsgBar1->text(), QString("Ready"));
+        QCOMPARE(fbt::boxes().size(), 0);
+        QVERIFY(!QFile::exists(printedPdf));
+        QCOMPARE(engine().ReportFileName, QString());
+
+        printAnswer = true;
+        w->mnuReportToPrinter->trigger();
+        QCOMPARE(printDialogs, 2);
+        QCOMPARE(engine().Destination, reports::OutputTo::Printer);
+        QCOMPARE(engine().ReportFileName, modMain().AppPath + "Cinefile2.Rpt");
+        QCOMPARE(w->lblMsgBar1->text(), QString("Report Processed"));
+        QCOMPARE(fbt::boxes().size(), 0);
+        QVERIFY(previews.isEmpty());
+        const QString text = pdfText(printedPdf);
+        QCOMPARE(orderIn(text, allTitles()).first(), QString("Alien"));
+        QVERIFY(text.contains("View by Title"));
+    }
+
+    void printerSetUpShowsTheDialogOnly()
+    {
+        open();
+        w->lblMsgBar1->setText("Ready");
+        fbt::reset();
+        w->mnuReportSetup->trigger();
+        QCOMPARE(setupDialogs, 1);
+        QCOMPARE(w->lblMsgBar1->text(), QString("Ready"));
+        QCOMPARE(fbt::boxes().size(), 0);
+        QVERIFY(previews.isEmpty());
+    }
+
+    void fullReportTogglesTheTemplate()
+    {
+        open();
+        setFullReport(true);
+        w->mnuReportFullReport->trigger();
+        QCOMPARE(w->lblMsgBar1->text(), QString("Suppressed Report"));
+        QVERIFY(!reportToScreen().contains("About Alien"));
+        QCOMPARE(engine().ReportFileName, modMain().AppPath + "Cinefile2.Rpt");
+        w->mnuReportFullReport->trigger();
+        QCOMPARE(w->lblMsgBar1->text(), QString("Full Report"));
+        QVERIFY(reportToScreen().contains("About Alien"));
+        QCOMPARE(engine().ReportFileName, modMain().AppPath + "Cinefile1.Rpt");
+    }
+
+    // Everything outside the grammar is refused before any SQL is built.
+    void theEngineRefusesWhatItsGrammarDoesNotHave_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("sortField");
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<int>("error");
+        const QString sort = "+{Main.Title}";
+        const QString formula = "TxtTitle = 'View by Title'";
+        QTest::newRow("LIKE") << "{Main.Title} LIKE 'A%'" << sort << formula << 20510;
+        QTest::newRow("OR") << "{Main.Title} >= 'A' OR {Main.Title} = 'B'" << sort << formula << 20510;
+        QTest::newRow("statement after") << "{Main.Title} = 'A'; DROP TABLE Main" << sort << formula << 20510;
+        QTest::newRow("unclosed text") << "{Main.Title} = 'A" << sort << formula << 20510;
+        QTest::newRow("bare SQL") << "1 = 1" << sort << formula << 20510;
+        QTest::newRow("unknown column") << "{Main.Budget} >= 'A'" << sort << formula << 20511;
+        QTest::newRow("other table") << "{Actors.Actors} = 'A'" << sort << formula << 20511;
+        QTest::newRow("sort without sign") << "" << "{Main.Title}" << formula << 20512;
+        QTest::newRow("sort with SQL") << "" << "+{Main.Title}, rowid DESC" << formula << 20512;
+        QTest::newRow("sort unknown column") << "" << "+{Main.Budget}" << formula << 20511;
+        QTest::newRow("formula unquoted") << "" << sort << "TxtTitle = View" << 20513;
+        QTest::newRow("formula not in template") << "" << sort << "TxtOther = 'x'" << 20513;
+    }
+    void theEngineRefusesWhatItsGrammarDoesNotHave()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QString, sortField);
+        QFETCH(QString, formula);
+        QFETCH(int, error);
+        open();
+        reports::ReportEngine &r = engine();
+        r.ReportFileName = modMain().AppPath + "Cinefile2.Rpt";
+        r.SortFields[0] = sortField;
+        r.Formulas[0] = formula;
+        r.SelectionFormula = selection;
+        int number = 0;
+        try {
+            r.PrintReport();
+        } catch (const EngineError &e) {
+            number = e.number();
+        }
+        QCOMPARE(number, error);
+        QVERIFY(previews.isEmpty());
+        QCOMPARE(fx->scalar("SELECT count(*) FROM Main").toInt(), kFilms.size());
+    }
+
+    void aRefusalReachesTheUserAsAnErrorTrap()
+    {
+        open();
+        modMain().ReportSelection = "{Main.Title} <> 'A'";
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(fbt::lastBox().title, QString("Error Trap"));
+        QVERIFY2(fbt::lastBox().text.startsWith("Error 20510 Selection formula"), qPrintable(fbt::lastBox().text));
+        QCOMPARE(fbt::lastBox().icon, feedback::Icon::Critical);
+        QCOMPARE(w->lblMsgBar1->text(), QString("Report Processed"));
+    }
+
+    // Values are bound, never pasted: a quote is only ever part of a value.
+    void literalsAreValues_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("doubled quote") << "{Main.Title} = 'Ocean''s Eleven'" << QStringList{"Ocean's Eleven"};
+        QTest::newRow("quote games") << "{Main.title} >= 'Z'' OR ''1''=''1'" << QStringList{};
+        QTest::newRow("case of names") << "{MAIN.category} = 'comedy' and {Main.TITLE} <= 'B'"
+                                       << QStringList{"Amelie"};
+    }
+    void literalsAreValues()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QStringList, titles);
+        open();
+        const QString pdf = fx->dir() + "/selection.pdf";
+        reports::renderToPdf(prepared("Cinefile2.Rpt", selection), pdf);
+        QCOMPARE(orderIn(pdfText(pdf), allTitles()), titles);
+        QCOMPARE(fx->scalar("SELECT count(*) FROM Main").toInt(), kFilms.size());
+    }
+
+    void pagesFollowOneAnotherAndStopWhenAsked()
+    {
+        QStringList titles;
+        open(manyFilms(240, &titles));
+        const reports::PreparedReport r = prepared("Cinefile2.Rpt");
+        const QString pdf = fx->dir() + "/all.pdf";
+        const reports::RenderResult all = reports::renderToPdf(r, pdf);
+        QVERIFY2(all.pages >= 3, qPrintable(QString::number(all.pages)));
+        QCOMPARE(all.rows, 240);
+        const QString text = pdfText(pdf);
+        QCOMPARE(orderIn(text, titles), titles); // every entry once, in order, across the pages
+        QVERIFY(text.contains(QStringLiteral("Page %1").arg(all.pages)));
+
+        // Two pages read only the entries of two pages.
+        const reports::RenderResult two = reports::renderToPdf(r, fx->dir() + "/two.pdf", reports::defaultPageLayout(), 2);
+        QCOMPARE(two.painted, 2);
+        QVERIFY2(two.rows <= 2 * all.rows / (all.pages - 1) + 1, qPrintable(QString::number(two.rows)));
+        QVERIFY(!pdfText(fx->dir() + "/two.pdf").contains("Page 3"));
+    }
+
+    void thePreviewWindowPagesPrintsAndSaves()
+    {
+        open(manyFilms(240));
+        setFullReport(false);
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        reports::ReportPreview *p = previews.first();
+        QVERIFY(p->pageCount() >= 3);
+        QCOMPARE(p->currentPage(), 1);
+        QVERIFY(!p->actPrevious->isEnabled());
+        p->actNext->trigger();
+        QCOMPARE(p->currentPage(), 2);
+        p->actLast->trigger();
+        QCOMPARE(p->currentPage(), p->pageCount());
+        QVERIFY(!p->actNext->isEnabled());
+        p->actFirst->trigger();
+        QCOMPARE(p->currentPage(), 1);
+        const qreal zoom = p->view()->zoomFactor();
+        p->actZoomIn->trigger();
+        QVERIFY(p->view()->zoomFactor() > zoom);
+
+        p->actPrint->trigger(); // Cancel: nothing printed
+        QCOMPARE(printDialogs, 1);
+        QVERIFY(!QFile::exists(printedPdf));
+        printAnswer = true;
+        p->actPrint->trigger();
+        QVERIFY(pdfText(printedPdf).contains(QStringLiteral("Page %1").arg(p->pageCount())));
+
+        const QString saved = fx->dir() + "/saved.pdf";
+        reports::hooks().saveFileName = [&](QWidget *, const QString &suggested) {
+            return suggested.endsWith("Cinefile2.pdf") ? saved : QString();
+        };
+        p->actSave->trigger();
+        QVERIFY(pdfText(saved).contains("Film 0240"));
+        QCOMPARE(fbt::boxes().size(), 0);
+    }
+
+    void templateMistakesNameTheLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("says");
+        const QString head = "REELQUIST-REPORT 1\n";
+        QTest::newRow("wrong version") << "REELQUIST-REPORT 9\ndetail gap 1\n" << "line 1: format version 9";
+        QTest::newRow("unknown field") << head + "column Budget \"B\" 10\ndetail row\n" << "line 2: Budget";
+        QTest::newRow("field in header") << head + "header \"{Title}\"\ndetail gap 1\n" << "line 2: {Title}";
+        QTest::newRow("unknown placeholder") << head + "detail line \"{Nope}\"\n" << "line 2: {Nope}";
+        QTest::newRow("unclosed quote") << head + "\nfont \"Liberation Sans 9\n" << "line 3: a text";
+        QTest::newRow("row before columns") << head + "detail row\n" << "line 2: \"detail row\" needs";
+        QTest::newRow("no detail") << head + "column Title \"T\" 1\n" << "no detail line";
+    }
+    void templateMistakesNameTheLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, says);
+        const QStringList columns{"MediaNo", "MediaType", "Rating", "Title", "Category",
+                                  "Rated", "Actor1", "Actor2", "Description"};
+        try {
+            reports::parseTemplate(text, "T.Rpt", columns);
+            QFAIL("accepted");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.number(), 20504);
+            QVERIFY2(e.text().contains(says), qPrintable(e.text()));
+        }
+    }
+
+    void theShippedTemplatesRead()
+    {
+        open();
+        for (const char *name : {"Cinefile1.Rpt", "Cinefile2.Rpt"}) {
+            const reports::PreparedReport r = prepared(QLatin1String(name));
+            QVERIFY(r.tmpl.formula("TxtTitle"));
+            QCOMPARE(r.params, QVariantList());
+            QVERIFY(r.sql.startsWith("SELECT "));
+        }
+        QCOMPARE(prepared("Cinefile1.Rpt").tmpl.usedColumns().size(), 9);
+        QVERIFY(!prepared("Cinefile2.Rpt").tmpl.usedColumns().contains("Description"));
+    }
+
+    void theReportTitleComesFromItsTable()
+    {
+        open();
+        fx->sql("UPDATE ReportTitle SET Title = ?", {"Shelf of 'Classics'"});
+        QVERIFY(reportToScreen().contains("Shelf of 'Classics'"));
+        fx->sql("DELETE FROM ReportTitle");
+        const QString text = reportToScreen(); // no title yet: the report still comes
+        QVERIFY(!text.contains("Classics"));
+        QCOMPARE(orderIn(text, allTitles()).size(), kFilms.size());
+    }
+};
+
+QTEST_MAIN(TstReports)
+#include "tst_reports.moc"
