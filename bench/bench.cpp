@@ -11,6 +11,7 @@
 #include "ui/find/FrmCounts.h"
 #include "ui/find/FrmSearch.h"
 #include "ui/main/FrmMain.h"
+#include "reports/ReportRenderer.h"
 
 #include <sqlite3.h>
 
@@ -285,6 +286,27 @@ void benchSize(int size, const QString &dir)
         for (int i = 0; i < 100; ++i)
             raw.run("DELETE FROM Main WHERE rowid = (SELECT max(rowid) FROM Main)");
     }));
+
+    // Reports: every page rendered to a PDF file; per page, beside reading the
+    // same rows in report order.
+    if (size <= 100000) {
+        for (const char *tmpl : {"Cinefile2.Rpt", "Cinefile1.Rpt"}) {
+            reports::RunSettings settings;
+            settings.templatePath = QStringLiteral(REELQUIST_TEMPLATES) + QLatin1Char('/') + QLatin1String(tmpl);
+            settings.sortFields = {QStringLiteral("+{Main.Title}")};
+            settings.formulas = {QStringLiteral("TxtTitle = 'View by Title'")};
+            reports::RenderResult result;
+            const double ours = seconds([&] {
+                const reports::PreparedReport r = reports::prepareReport(modMain().CatalogueConnection, settings);
+                result = reports::renderToPdf(r, home + QStringLiteral("bench.pdf"));
+            });
+            const double base = seconds([&] { raw.run("SELECT * FROM Main ORDER BY Title"); });
+            const int pages = std::max(1, result.pages);
+            row(qPrintable(QStringLiteral("report %1, %2 pages").arg(QLatin1String(tmpl)).arg(pages)), size, ours, base);
+            row("  per page (ms)", size, ours * 1000 / pages, base * 1000 / pages);
+        }
+        QFile::remove(home + QStringLiteral("bench.pdf"));
+    }
 
     raw.c.close();
     fresh();
