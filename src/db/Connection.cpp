@@ -191,6 +191,11 @@ void throwQueryError(const QSqlQuery &query, const QString &what)
 {
     const QSqlError e = query.lastError();
     QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    // SQLITE_BUSY and SQLITE_LOCKED, after the busy wait ran out.
+    const int code = e.nativeErrorCode().toInt() & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        text = QStringLiteral("the catalogue file is in use by another program, which holds it locked. Close that "
+                              "program (or wait until it has finished) and try again");
     throw DbError(ErrUnspecified, QStringLiteral("%1: %2.").arg(what, text.trimmed()));
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/ModMain.h"
 #include "db/Connection.h"
+#include <QElapsedTimer>
 #include "ui/main/FrmMain.h"
 
 #include <QAction>
@@ -292,6 +293,28 @@ private slots:
 
         // Once the file can be written again, Update stores them.
         modMain().CatalogueConnection.execute("PRAGMA query_only = 0");
+        w->CmdUpdate->click();
+        QCOMPARE(w->lblMsgBar1->text(), QString("Record Updated"));
+        QCOMPARE(stored(*fx, "Title", "000002"), QString("Brazil X"));
+    }
+
+    void aCatalogueHeldByAnotherProgramLosesNothing()
+    {
+        open();
+        showBrazil();
+        db::Connection other; // another program, in the middle of writing
+        other.open(fx->catalogue());
+        other.execute("BEGIN EXCLUSIVE");
+        w->txtTitle->setText("Brazil X");
+        QElapsedTimer waited;
+        waited.start();
+        w->CmdUpdate->click();
+        QVERIFY(waited.elapsed() >= 2500); // it waited a little before giving up
+        QVERIFY2(fbt::lastBox().text.contains("in use by another program"), qPrintable(fbt::lastBox().text));
+        QVERIFY(w->RecordChanged);
+        QCOMPARE(w->txtTitle->text(), QString("Brazil X"));
+        other.rollback();
+        other.close();
         w->CmdUpdate->click();
         QCOMPARE(w->lblMsgBar1->text(), QString("Record Updated"));
         QCOMPARE(stored(*fx, "Title", "000002"), QString("Brazil X"));
