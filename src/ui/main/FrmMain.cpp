@@ -26,6 +26,8 @@
 #include <QSqlQuery>
 #include <QValidator>
 
+#include <limits>
+
 using feedback::Answer;
 using feedback::Buttons;
 using feedback::Icon;
@@ -148,6 +150,9 @@ void FrmMain::buildControls()
         e->setObjectName(QLatin1String(name));
         e->setToolTip(tip);
         e->setValidator(new TypingLimit(maxLen, e));
+        // The box's own cap (32767) would cut a longer stored text the program
+        // shows; typing is limited by the validator alone.
+        e->setMaxLength(std::numeric_limits<int>::max());
         place(e, l, t, w, h);
         return e;
     };
