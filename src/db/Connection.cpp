@@ -196,6 +196,12 @@ void throwQueryError(const QSqlQuery &query, const QString &what)
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         text = QStringLiteral("the catalogue file is in use by another program, which holds it locked. Close that "
                               "program (or wait until it has finished) and try again");
+    else if (code == SQLITE_FULL || code == SQLITE_IOERR)
+        text = QStringLiteral("the catalogue file could not be written: the disk is full or cannot be written to (%1). "
+                              "Free some space or check the disk, then try again")
+                   .arg(text);
+    else if (code == SQLITE_READONLY)
+        text = QStringLiteral("the catalogue file is read-only (%1). Make it writable, then try again").arg(text);
     throw DbError(ErrUnspecified, QStringLiteral("%1: %2.").arg(what, text.trimmed()));
 }
 

@@ -13,7 +13,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace testsupport;
 using feedback::Answer;
@@ -198,6 +202,38 @@ private slots:
         w->CmdAdd->click();
         QCOMPARE(stored(), 4);
         QCOMPARE(w->lblMsgBar3->text(), QString("4 Movies "));
+    }
+
+    void aFullDiskRefusesWithoutLoss()
+    {
+        open();
+        // The file system fills up: no file may grow past a few pages more.
+        struct rlimit before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit full = before;
+        full.rlim_cur = rlim_t(QFileInfo(fx->catalogue()).size() + 48 * 1024);
+        setrlimit(RLIMIT_FSIZE, &full);
+        const auto restore = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &before); });
+
+        w->CmdAdd->click();
+        int stored = 0;
+        for (int i = 0; i < 2000 && fbt::boxes().isEmpty(); ++i) {
+            w->txtTitle->setText(QString("Filler %1").arg(i));
+            w->txtDescription->setPlainText(QString(270, QChar('a' + i % 26)));
+            w->CmdAdd->click();
+            if (fbt::boxes().isEmpty())
+                ++stored;
+        }
+        QVERIFY2(!fbt::boxes().isEmpty(), "the disk never filled up");
+        QVERIFY2(fbt::lastBox().text.contains("could not be stored"), qPrintable(fbt::lastBox().text));
+        QVERIFY2(fbt::lastBox().text.contains("the disk is full"), qPrintable(fbt::lastBox().text));
+        QVERIFY(w->txtTitle->text().startsWith("Filler")); // the refused entry is still there to retry
+        QCOMPARE(w->lblMsgBar3->text(), QString("%1 Movies ").arg(3 + stored));
+        setrlimit(RLIMIT_FSIZE, &before);
+        // Everything stored before stays, and the file is sound.
+        QCOMPARE(fx->scalar("SELECT count(*) FROM Main").toInt(), 3 + stored);
+        QCOMPARE(fx->scalar("PRAGMA integrity_check").toString(), QString("ok"));
     }
 
     // ---- deleting ----------------------------------------------------------
