@@ -199,26 +199,22 @@ void Recordset::leaveRow()
 
 void Recordset::moveFirst()
 {
-    requireOpen();
-    const qsizetype n = sizeOf(m_keyed, m_keys, m_rows);
-    leaveRow();
-    if (n == 0) {
-        m_pos = 0;
-        throw DbError::noCurrentRow();
-    }
-    m_pos = 0;
+    moveToEnd(false);
 }
 
 void Recordset::moveLast()
 {
+    moveToEnd(true);
+}
+
+void Recordset::moveToEnd(bool last)
+{
     requireOpen();
     const qsizetype n = sizeOf(m_keyed, m_keys, m_rows);
     leaveRow();
-    if (n == 0) {
-        m_pos = 0;
+    m_pos = last && n > 0 ? n - 1 : 0;
+    if (n == 0)
         throw DbError::noCurrentRow();
-    }
-    m_pos = n - 1;
 }
 
 void Recordset::moveNext()

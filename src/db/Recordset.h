@@ -108,6 +108,7 @@ private:
     const QVariantList &currentRow() const;
     void invalidateRow() const { m_rowLoaded = false; }
     void leaveRow();
+    void moveToEnd(bool last);
 
     Connection *m_connection = nullptr;
     QString m_sql;

@@ -2,6 +2,7 @@
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
+#include "app/TypingLimit.h"
 #include "app/ModMain.h"
 #include "db/DbError.h"
 #include "ui/main/FrmMain.h"
@@ -23,24 +24,6 @@ int px(int twips)
 }
 
 constexpr int kTitleLength = 50;
-
-// Stops typing and pasting past the limit, but never cuts a longer title the
-// window was opened with: that one can still be shortened.
-class TypingLimit : public QValidator {
-public:
-    TypingLimit(int limit, QLineEdit *box) : QValidator(box), m_limit(limit)
-    {
-        connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { m_last = t; });
-    }
-    State validate(QString &input, int &) const override
-    {
-        return input.size() > m_limit && input.size() > m_last.size() ? Invalid : Acceptable;
-    }
-
-private:
-    int m_limit;
-    QString m_last;
-};
 
 } // namespace
 

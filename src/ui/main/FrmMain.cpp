@@ -2,6 +2,7 @@
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
+#include "app/TypingLimit.h"
 #include "app/MediaNumber.h"
 #include "app/ModMain.h"
 #include "db/AccessImport.h"
@@ -62,24 +63,6 @@ QFont statusFont(bool italic = false)
     f.setItalic(italic);
     return f;
 }
-
-// Limits what can be typed or pasted into a box; text the program sets
-// (an entry being shown) is never cut, and a longer one can still be shortened.
-class TypingLimit : public QValidator {
-public:
-    TypingLimit(int limit, QLineEdit *box) : QValidator(box), m_limit(limit)
-    {
-        connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { m_last = t; });
-    }
-    State validate(QString &input, int &) const override
-    {
-        return input.size() > m_limit && input.size() > m_last.size() ? Invalid : Acceptable;
-    }
-
-private:
-    int m_limit;
-    QString m_last; // the text before this edit
-};
 
 QString countText(qint64 n)
 {

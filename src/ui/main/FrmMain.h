@@ -148,6 +148,8 @@ private:
     void fillList(QComboBox *box, const char *sql, const char *column, const char *procedure);
     void connectEditing();
     void MoveToEnd(bool last);
+    // Before a move: asks to save pending edits; false when they could not be written.
+    bool OfferToSave();
     void connectLookups();
     QList<QComboBox *> actorLists();
     void AutoAddActorFrom(QComboBox *box);

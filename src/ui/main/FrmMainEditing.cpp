@@ -43,7 +43,22 @@ template <typename Fn, typename OnError> void statement(Fn &&fn, OnError &&onErr
     }
 }
 
+// Next and Previous report a missing row and go on with their next step.
+void stepError(const db::DbError &e)
+{
+    if (e.isNoCurrentRow())
+        feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
+}
+
 } // namespace
+
+bool FrmMain::OfferToSave()
+{
+    if (!RecordChanged)
+        return true;
+    SaveRequested = false;
+    return SaveChanges();
+}
 
 db::Recordset &FrmMain::shownRecordset()
 {
@@ -100,11 +115,8 @@ void FrmMain::CmdLast_Click()
 void FrmMain::MoveToEnd(bool last)
 {
     db::Recordset &rs = shownRecordset();
-    if (RecordChanged) {
-        SaveRequested = false;
-        if (!SaveChanges())
-            return;
-    }
+    if (!OfferToSave())
+        return;
     try {
         last ? rs.moveLast() : rs.moveFirst();
     } catch (const db::DbError &e) {
@@ -124,15 +136,9 @@ void FrmMain::MoveToEnd(bool last)
 void FrmMain::CmdNext_Click()
 {
     db::Recordset &rs = shownRecordset();
-    if (RecordChanged) {
-        SaveRequested = false;
-        if (!SaveChanges())
-            return;
-    }
-    const auto onError = [](const db::DbError &e) {
-        if (e.isNoCurrentRow())
-            feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
-    };
+    if (!OfferToSave())
+        return;
+    const auto onError = stepError;
     bool atEnd = false;
     statement([&] { atEnd = rs.eof(); }, onError);
     if (atEnd) {
@@ -156,15 +162,9 @@ void FrmMain::CmdNext_Click()
 void FrmMain::CmdPrev_Click()
 {
     db::Recordset &rs = shownRecordset();
-    if (RecordChanged) {
-        SaveRequested = false;
-        if (!SaveChanges())
-            return;
-    }
-    const auto onError = [](const db::DbError &e) {
-        if (e.isNoCurrentRow())
-            feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
-    };
+    if (!OfferToSave())
+        return;
+    const auto onError = stepError;
     const auto backToFirst = [&] {
         feedback::beep();
         statement([&] { rs.moveNext(); }, onError);
