@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,24 +28,102 @@ void reached(Step s)
     throw DbError(ErrUnspecified, what);
 }
 
+// Why a file operation failed, in words a user can act on.
+QString reason(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("the disk is full. Make room on it, then try again");
+    case EROFS:
+        return QStringLiteral("the disk or folder is read-only. Make it writable, then try again");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permission was refused: the folder or file is read-only to you. "
+                              "Make it writable, then try again");
+    default:
+        return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+[[noreturn]] void failWith(const QString &what, int err)
+{
+    fail(QStringLiteral("%1: %2.").arg(what, reason(err)));
+}
+
 void syncPath(const QString &path, bool directory = false)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDWR);
     if (fd < 0)
-        fail(QStringLiteral("Could not open '%1' to write it to disk.").arg(path));
-    const bool ok = ::fsync(fd) == 0;
+        failWith(QStringLiteral("Could not open '%1' to write it to disk").arg(path), errno);
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    if (!ok)
-        fail(QStringLiteral("Could not write '%1' to disk.").arg(path));
+    if (err)
+        failWith(QStringLiteral("Could not write '%1' to disk").arg(path), err);
 }
 
 void renameOver(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        fail(QStringLiteral("Could not rename '%1' to '%2'.").arg(from, to));
+        failWith(QStringLiteral("Could not rename '%1' to '%2'").arg(from, to), errno);
+}
+
+// Copies byte for byte; a failure names `shownAs` and the OS's reason.
+void copyFile(const QString &from, const QString &to, const QString &shownAs)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        failWith(QStringLiteral("Could not read '%1'").arg(from), errno);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        failWith(QStringLiteral("Could not copy '%1' to '%2'").arg(from, shownAs), err);
+    }
+    int err = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n && !err;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                err = w < 0 ? errno : ENOSPC;
+            else
+                done += w;
+        }
+        if (err)
+            break;
+    }
+    if (::close(out) != 0 && !err)
+        err = errno;
+    ::close(in);
+    if (err)
+        failWith(QStringLiteral("Could not copy '%1' to '%2'").arg(from, shownAs), err);
 }
 
 } // namespace
+
+WriteLock::WriteLock(const Paths &p)
+    : m_holder(std::make_unique<Connection>())
+{
+    m_holder->open(p.mdb);
+    m_holder->beginTransaction(); // waits briefly for another writer, then fails
+}
+
+WriteLock::~WriteLock()
+{
+    m_holder->rollback(); // it wrote nothing
+    m_holder->close();
+}
 
 Paths Paths::in(const QString &appPath)
 {
@@ -55,11 +135,8 @@ void writeBackup(const Paths &p)
 {
     const QString work = p.bak + QStringLiteral(".new");
     QFile::remove(work);
-    if (!QFile::copy(p.mdb, work)) {
-        QFile::remove(work);
-        fail(QStringLiteral("Could not copy '%1' to '%2'.").arg(p.mdb, p.bak));
-    }
     try {
+        copyFile(p.mdb, work, p.bak);
         syncPath(work);
         renameOver(work, p.bak);
         syncPath(QFileInfo(p.bak).absolutePath(), true);
@@ -72,8 +149,8 @@ void writeBackup(const Paths &p)
 
 void removeWorkFile(const Paths &p)
 {
-    if (QFileInfo::exists(p.rebuilt) && !QFile::remove(p.rebuilt))
-        fail(QStringLiteral("Could not remove the old work file '%1'.").arg(p.rebuilt));
+    if (QFileInfo::exists(p.rebuilt) && ::unlink(QFile::encodeName(p.rebuilt).constData()) != 0)
+        failWith(QStringLiteral("Could not remove the old work file '%1'").arg(p.rebuilt), errno);
     reached(Step::OldWorkFileRemoved);
 }
 

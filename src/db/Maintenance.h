@@ -3,6 +3,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace db {
+class Connection;
+}
 
 // Rebuilding the catalogue file into a compacted copy and swapping it in.
 //
@@ -21,6 +26,21 @@ struct Paths {
 // The steps, in order, for tests that stop the work between two of them.
 enum class Step { BackupWritten, OldWorkFileRemoved, Compacted, Swapped };
 inline std::function<void(Step)> stepHook;
+
+// Keeps every other writer out of Cinefile.mdb while it lives, so the
+// backup and the compacted copy see the same file and no write made by
+// another program can land in the old file after the swap. Throws DbError
+// when another program already holds the file locked (after a short wait).
+class WriteLock {
+public:
+    explicit WriteLock(const Paths &p);
+    ~WriteLock();
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+
+private:
+    std::unique_ptr<Connection> m_holder;
+};
 
 // Copies Cinefile.mdb to Cinefile.BAK through a synced temporary file.
 void writeBackup(const Paths &p);

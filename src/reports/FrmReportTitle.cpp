@@ -107,12 +107,14 @@ void FrmReportTitle::showModal()
 void FrmReportTitle::CmdUpdate_Click()
 {
     try {
-        if (m_titleRecordset.bof() && m_titleRecordset.eof()) {
+        const bool adding = m_titleRecordset.bof() && m_titleRecordset.eof();
+        if (adding)
             m_titleRecordset.addNew();
-            setStatus(QStringLiteral("Record Add"));
-        }
         m_titleRecordset.setValue(QStringLiteral("Title"), txtReportTitle->text());
         m_titleRecordset.update();
+        // Said only once the title is stored: a refused write claims nothing.
+        if (adding)
+            setStatus(QStringLiteral("Record Add"));
         setStatus(QStringLiteral("Record Updated"));
         CmdReturn->setFocus();
     } catch (const db::DbError &e) {

@@ -5,6 +5,7 @@
 #include "ui/main/FrmMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -17,7 +18,9 @@ db::Film film(const QString &mediaNo, const QString &title, const QString &categ
             actor1, actor2, QStringLiteral("About ") + title};
 }
 
-Fixture::Fixture()
+Fixture::Fixture(const QString &parent)
+    : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/reelquist-XXXXXX")
+                             : parent + QStringLiteral("/reelquist-XXXXXX"))
 {
     resetModMain();
     feedback::testing::enable();

@@ -20,7 +20,8 @@ db::Film film(const QString &mediaNo, const QString &title, const QString &categ
 // EndProgram is recorded instead of ending the test process.
 class Fixture {
 public:
-    Fixture();
+    // The temporary AppPath is made inside `parent` when one is given.
+    explicit Fixture(const QString &parent = {});
     ~Fixture();
 
     QString dir() const { return m_dir.path(); }

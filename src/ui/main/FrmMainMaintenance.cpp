@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <optional>
+
 using feedback::Answer;
 using feedback::Buttons;
 using feedback::Icon;
@@ -71,7 +73,9 @@ void FrmMain::RepairDatabase(bool interactive)
         lblMsgBar1->setText(QStringLiteral("Repair/Compact failed"));
     };
     bool prepared = false;
+    std::optional<m::WriteLock> lock; // held until the new file is in place
     try {
+        lock.emplace(paths);
         m::writeBackup(paths);
         m::removeWorkFile(paths);
         prepared = true;
@@ -82,6 +86,7 @@ void FrmMain::RepairDatabase(bool interactive)
         try {
             m::compactInto(paths);
         } catch (const db::DbError &) {
+            lock.reset();
             QFile::remove(paths.rebuilt);
             ProgressBar1->hide();
             feedback::msgBox(kCompactFailed, Buttons::OkOnly, Icon::Critical);
@@ -99,6 +104,7 @@ void FrmMain::RepairDatabase(bool interactive)
         }
         progress(85);
     }
+    lock.reset();
 
     InitializeDatabase();
     progress(90);
