@@ -156,25 +156,22 @@ void syncDirectory(const QString &dir)
 
 // Copies the Access file byte for byte to the first free name of the form
 // "Cinefile (Access original).mdb", "Cinefile (Access original 2).mdb" ...
+// The copy is written under a work name and takes its kept name only once it
+// is whole and on disk, so a name that says "original" never holds part of one.
 QString keepOriginal(const QString &file)
 {
     const QFileInfo info(file);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        conversionFailure(file, QStringLiteral("it could not be opened for copying (%1).").arg(in.errorString()));
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = info.dir().filePath(
-            QStringLiteral("%1 (Access original%2)%3")
-                .arg(info.completeBaseName(), n > 1 ? QStringLiteral(" %1").arg(n) : QString(), suffix));
-        QFile out(name);
-        // NewOnly: an existing copy from an earlier run is never overwritten.
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(name))
-                continue;
+    const QString work = file + QStringLiteral(".keeping");
+    QFile::remove(work); // left by a run that was stopped
+    {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            conversionFailure(file, QStringLiteral("it could not be opened for copying (%1).").arg(in.errorString()));
+        QFile out(work);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             conversionFailure(file, QStringLiteral("its copy '%1' could not be created (%2).")
-                                        .arg(native(name), out.errorString()));
-        }
+                                        .arg(native(work), out.errorString()));
         bool ok = true;
         while (ok && !in.atEnd()) {
             const QByteArray chunk = in.read(1 << 20);
@@ -183,14 +180,39 @@ QString keepOriginal(const QString &file)
         ok = ok && out.flush() && ::fsync(out.handle()) == 0;
         if (ok)
             out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
+        const QString why = out.errorString();
         out.close();
         if (!ok || out.error() != QFileDevice::NoError) {
-            QFile::remove(name);
-            conversionFailure(file, QStringLiteral("its copy '%1' could not be written.").arg(native(name)));
+            QFile::remove(work);
+            conversionFailure(file, QStringLiteral("a copy of it could not be written (%1).").arg(why));
         }
-        syncDirectory(info.absolutePath());
-        return name;
     }
+    const QByteArray from = QFile::encodeName(work);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = info.dir().filePath(
+            QStringLiteral("%1 (Access original%2)%3")
+                .arg(info.completeBaseName(), n > 1 ? QStringLiteral(" %1").arg(n) : QString(), suffix));
+        const QByteArray to = QFile::encodeName(name);
+        // link() never replaces a copy kept by an earlier run; file systems
+        // without links get a rename to a name checked to be free.
+        int result = ::link(from.constData(), to.constData());
+        if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
+            if (QFileInfo::exists(name))
+                continue;
+            result = ::rename(from.constData(), to.constData());
+        }
+        if (result == 0) {
+            QFile::remove(work);
+            syncDirectory(info.absolutePath());
+            return name;
+        }
+        if (errno == EEXIST)
+            continue;
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        QFile::remove(work);
+        conversionFailure(file, QStringLiteral("its copy '%1' could not be created (%2).").arg(native(name), why));
+    }
+    QFile::remove(work);
     conversionFailure(file, QStringLiteral("no free name was found for a copy of it."));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Feedback.h"
 #include "app/ModMain.h"
+#include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
 #include "ui/lookup/LookupLists.h"
@@ -287,11 +288,25 @@ void FrmLookup::CmdDelete_Click()
             rs.deleteCurrent();
             removeFromLists(text, false);
         } else {
-            if (m_info.searchBeforeDelete)
-                rs.deleteCurrent();
-            modMain().CatalogueConnection.execute(QStringLiteral("Delete from %1 where %2 = ?")
-                                                      .arg(QLatin1String(m_info.table), QLatin1String(m_info.column)),
-                                                  {text});
+            // Both deletes land together or not at all: stopped between them,
+            // one of two equal rows would be gone and the other left.
+            db::Connection &c = modMain().CatalogueConnection;
+            c.beginTransaction();
+            try {
+                if (m_info.searchBeforeDelete)
+                    rs.deleteCurrent();
+                c.execute(QStringLiteral("Delete from %1 where %2 = ?")
+                              .arg(QLatin1String(m_info.table), QLatin1String(m_info.column)),
+                          {text});
+                c.commit();
+            } catch (const db::DbError &) {
+                c.rollback();
+                try {
+                    rs.requery(); // the row it let go of is back
+                } catch (const db::DbError &) {
+                }
+                throw;
+            }
             rs.requery();
             removeFromLists(text, true);
         }
