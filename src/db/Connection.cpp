@@ -202,6 +202,10 @@ void throwQueryError(const QSqlQuery &query, const QString &what)
                    .arg(text);
     else if (code == SQLITE_READONLY)
         text = QStringLiteral("the catalogue file is read-only (%1). Make it writable, then try again").arg(text);
+    else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        text = QStringLiteral("the catalogue file is damaged (%1). Put back a copy of it, such as Cinefile.BAK, "
+                              "then start the program again")
+                   .arg(text);
     throw DbError(ErrUnspecified, QStringLiteral("%1: %2.").arg(what, text.trimmed()));
 }
 

@@ -268,17 +268,41 @@ private slots:
 
     // ---- an Access file as the catalogue ------------------------------------------
 
-    void anAccessFileWithoutTheCatalogueIsRefused()
+    void anAccessFileThatCannotBeConvertedIsLeftAlone_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no film catalogue in it") << "whole" << "not a film catalogue";
+        QTest::newRow("cut short") << "truncate" << "Access";
+        QTest::newRow("header only") << "header" << "Access";
+        QTest::newRow("bits flipped") << "flip" << "Access";
+    }
+    void anAccessFileThatCannotBeConvertedIsLeftAlone()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, says);
         if (!QFile::exists(REELQUIST_ACCESS_FIXTURES "/nwind.mdb"))
             QSKIP("The sample Access files are not available.");
         fx = std::make_unique<Fixture>();
-        QVERIFY(QFile::copy(REELQUIST_ACCESS_FIXTURES "/nwind.mdb", fx->catalogue()));
-        const QByteArray before = bytes(fx->catalogue());
+        QByteArray before = bytes(REELQUIST_ACCESS_FIXTURES "/nwind.mdb");
+        if (how == "truncate")
+            before.truncate(64 * 1024 + 100);
+        else if (how == "header")
+            before.truncate(4096);
+        else if (how == "flip")
+            for (qsizetype i = 4096 + 3; i < before.size(); i += 1021)
+                before[i] = char(before[i] ^ 0x5a);
+        {
+            QFile f(fx->catalogue());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
         FrmMain main;
         main.Form_Load();
-        QVERIFY2(fbt::boxes().first().text.contains("not a film catalogue"), qPrintable(fbt::boxes().first().text));
-        QVERIFY(fbt::boxes().first().text.contains("Main"));
+        QVERIFY(!fbt::boxes().isEmpty());
+        const QString text = fbt::boxes().first().text;
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(text.contains(fx->catalogue()), qPrintable(text));
         QCOMPARE(fx->endProgramCalls(), 1);
         QCOMPARE(bytes(fx->catalogue()), before);
         QCOMPARE(QDir(fx->dir()).entryList(QDir::Files), QStringList({"Cinefile.mdb"}));

@@ -256,22 +256,47 @@ private slots:
 
     void anUnusableTemplateIsAMissingFile_data()
     {
-        QTest::addColumn<QByteArray>("content"); // empty: no file at all
-        QTest::newRow("missing") << QByteArray();
-        QTest::newRow("not a template") << QByteArray("{\\rtf1 binary report}\n");
-        QTest::newRow("unknown statement") << QByteArray("REELQUIST-REPORT 1\ndetail row2\n");
+        QTest::addColumn<QString>("how"); // what is done to the template laid beside the program
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << "remove" << QByteArray();
+        QTest::newRow("zero length") << "replace" << QByteArray("");
+        QTest::newRow("not a template") << "replace" << QByteArray("{\\rtf1 binary report}\n");
+        QTest::newRow("unknown statement") << "replace" << QByteArray("REELQUIST-REPORT 1\ndetail row2\n");
+        QTest::newRow("picture") << "replace" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+        QTest::newRow("catalogue") << "catalogue" << QByteArray();
+        QTest::newRow("truncated") << "truncate" << QByteArray();
+        QTest::newRow("bits flipped") << "flip" << QByteArray();
     }
     void anUnusableTemplateIsAMissingFile()
     {
+        QFETCH(QString, how);
         QFETCH(QByteArray, content);
         open();
         setFullReport(true);
         const QString path = fx->dir() + "/Cinefile1.Rpt";
+        QByteArray bytes;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+        }
         QFile::remove(path);
-        if (!content.isEmpty()) {
+        if (how == "replace") {
+            bytes = content;
+        } else if (how == "catalogue") {
+            QFile f(fx->catalogue());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes = f.readAll();
+        } else if (how == "truncate") {
+            bytes.truncate(bytes.size() / 2);
+        } else if (how == "flip") {
+            for (qsizetype i = 7; i < bytes.size(); i += 97)
+                bytes[i] = char(bytes[i] ^ 0x55);
+        }
+        if (how != "remove") {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
+            f.write(bytes);
         }
         fbt::reset();
         w->mnuReportToScreen->trigger();
@@ -281,6 +306,8 @@ private slots:
         QCOMPARE(fbt::lastBox().icon, feedback::Icon::Critical);
         QCOMPARE(w->lblMsgBar1->text(), QString("Report Processed"));
         QVERIFY(previews.isEmpty());
+        QFile f(path); // left as it was
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>"), how == "remove" ? "<none>" : bytes);
     }
 
     void printToPrinter()

@@ -373,6 +373,57 @@ private slots:
         QCOMPARE(QDir(fx.dir()).entryList(QDir::Files).size(), before == "<none>" ? 0 : 1);
     }
 
+    // Damage the header does not show: the file opens, its pages do not read.
+    void aDamagedCatalogueSaysSoAndIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("noticed"); // flipped bits inside values read as other values
+        QTest::newRow("bits flipped in its pages") << "flip" << false;
+        QTest::newRow("cut in half") << "truncate" << true;
+        QTest::newRow("pages zeroed") << "zero" << true;
+    }
+    void aDamagedCatalogueSaysSoAndIsLeftAlone()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, noticed);
+        Fixture fx;
+        QList<db::Film> films;
+        for (int i = 1; i <= 3000; ++i)
+            films << film(QString::number(i).rightJustified(6, '0'), QString("Film %1").arg(i));
+        fx.lay(films);
+        QByteArray bytes;
+        {
+            QFile f(fx.catalogue());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            bytes = f.readAll();
+            if (how == "flip")
+                for (qsizetype i = 4096 + 11; i < bytes.size(); i += 509)
+                    bytes[i] = char(bytes[i] ^ 0xa5);
+            else if (how == "truncate")
+                bytes.truncate(bytes.size() / 2);
+            else
+                for (qsizetype i = 2 * 4096; i < bytes.size(); i += 4 * 4096)
+                    std::fill(bytes.begin() + i, bytes.begin() + std::min(i + 4096, bytes.size()), '\0');
+            f.resize(0);
+            f.write(bytes);
+        }
+        FrmMain w;
+        w.Form_Load();
+        w.show();
+        // Moving about and counting read more of the damaged pages.
+        for (QPushButton *b : {w.CmdLast, w.CmdFirst, w.CmdNext, w.CmdPrev})
+            b->click();
+        w.mnuViewMediaNo->trigger();
+        const auto boxes = feedback::testing::boxes();
+        QVERIFY2(!noticed || !boxes.isEmpty(), "the damage went unnoticed");
+        if (!boxes.isEmpty()) // the first says what is wrong; the others are where it was felt
+            QVERIFY2(boxes.first().text.contains("damaged") || boxes.first().text.contains("malformed"),
+                     qPrintable(boxes.first().text));
+        QFile f(fx.catalogue());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == bytes); // nothing written over it
+    }
+
     void largeCatalogueOpensWithItsCount()
     {
         Fixture fx;
