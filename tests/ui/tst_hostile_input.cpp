@@ -313,15 +313,11 @@ private slots:
         QCOMPARE(rows(table, value), 1);
         QCOMPARE(e->valueBox()->count(), before + 1);
 
-        e->valueBox()->setCurrentIndex(e->valueBox()->findText(held));
-        QCOMPARE(e->valueBox()->currentText(), held);
+        // Listed as stored, so picking it and deleting it finds the row.
+        e->valueBox()->setCurrentIndex(e->valueBox()->findText(value));
+        QCOMPARE(e->valueBox()->currentText(), value);
         fbt::answerNext(Answer::Yes);
         e->CmdDelete->click();
-        // The list shows the text as typed while the table holds it cut; the
-        // delete then looks for the whole text and misses the stored row.
-        if (cut && held.size() > cut)
-            QEXPECT_FAIL("", "a value longer than its column is listed whole but stored cut: delete misses the row",
-                         Continue);
         QCOMPARE(rows(table, value), 0);
         checkIntact(1, input);
     }

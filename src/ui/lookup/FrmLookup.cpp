@@ -196,11 +196,18 @@ void FrmLookup::CmdAdd_Click()
         }
         return;
     }
+    // The column holds only so many characters: what is checked, stored and
+    // listed is the value as it will be read back, so it can be found again.
+    const QString value = m_info.storedLength ? text.left(m_info.storedLength) : text;
     db::Recordset &rs = recordset();
     bool duplicate = false;
     try {
         rs.moveFirst();
         duplicate = rs.find(QLatin1String(m_info.column), db::FindOp::Equal, text);
+        if (!duplicate && value != text) {
+            rs.moveFirst();
+            duplicate = rs.find(QLatin1String(m_info.column), db::FindOp::Equal, value);
+        }
     } catch (const db::DbError &) {
         // An empty table holds no duplicate.
     }
@@ -213,7 +220,7 @@ void FrmLookup::CmdAdd_Click()
     // The row is written first: the lists only ever show what the table holds.
     try {
         rs.addNew();
-        rs.setValue(QLatin1String(m_info.column), m_info.storedLength ? text.left(m_info.storedLength) : text);
+        rs.setValue(QLatin1String(m_info.column), value);
         rs.update();
     } catch (const db::DbError &e) {
         try {
@@ -227,7 +234,7 @@ void FrmLookup::CmdAdd_Click()
         return;
     }
     CmdAdd->setText(QStringLiteral("&Add"));
-    lookuplists::insert(copies(), text);
+    lookuplists::insert(copies(), value);
     ShowListCount();
     setTag("AddMode");
     CmdDelete->setEnabled(true);

@@ -146,8 +146,8 @@ private slots:
         QCOMPARE(e->valueBox()->count(), before + 1);
         QList<QComboBox *> everyCopy = mainLists(member);
         everyCopy << e->valueBox();
-        for (QComboBox *list : everyCopy)
-            QVERIFY(items(list).contains(value));
+        for (QComboBox *list : everyCopy) // listed as stored, so it can be found again
+            QVERIFY(items(list).contains(stored ? value.left(stored) : value));
         QCOMPARE(items(e->valueBox()), items(mainLists(member).first()));
         QCOMPARE(e->lblMsgBar1->text(), QString::number(before + 1) + " " + word);
         QCOMPARE(QApplication::focusWidget(),
