@@ -94,6 +94,11 @@ void Connection::openWith(const QString &path, bool mustExist)
         throw DbError(ErrUnspecified, QStringLiteral("Unrecognized database format '%1' (%2).").arg(native, text));
     }
     probe.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    m_handle = handleOf(db);
+    if (m_handle
+        && sqlite3_prepare_v3(m_handle, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion, nullptr)
+            != SQLITE_OK)
+        m_dataVersion = nullptr;
 }
 
 void Connection::close()
@@ -102,6 +107,9 @@ void Connection::close()
     for (Recordset *rs : sets)
         rs->close();
     m_sets.clear();
+    sqlite3_finalize(m_dataVersion); // before the handle closes
+    m_dataVersion = nullptr;
+    m_handle = nullptr;
     if (m_name.isEmpty())
         return;
     {
@@ -156,16 +164,14 @@ void Connection::detach(Recordset *rs)
 
 qint64 Connection::changeCount() const
 {
-    sqlite3 *h = m_name.isEmpty() ? nullptr : handleOf(QSqlDatabase::database(m_name, false));
-    if (!h)
+    if (!m_handle || !m_dataVersion)
         return -1;
     // data_version moves when another connection commits; total_changes when we write.
     qint64 version = 0;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return (version << 40) ^ sqlite3_total_changes64(h);
+    if (sqlite3_step(m_dataVersion) == SQLITE_ROW)
+        version = sqlite3_column_int64(m_dataVersion, 0);
+    sqlite3_reset(m_dataVersion); // ends its read at once: no lock is kept
+    return (version << 40) ^ sqlite3_total_changes64(m_handle);
 }
 
 void Connection::beginTransaction()

@@ -7,6 +7,8 @@
 #include <vector>
 
 class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -49,6 +51,8 @@ public:
 private:
     void openWith(const QString &path, bool mustExist);
     QString m_name;
+    sqlite3 *m_handle = nullptr;
+    sqlite3_stmt *m_dataVersion = nullptr; // asked at every move: prepared once
     QString m_path;
     std::vector<Recordset *> m_sets;
 };

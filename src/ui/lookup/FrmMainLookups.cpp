@@ -5,12 +5,14 @@
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "app/ModMain.h"
+#include "db/Connection.h"
 #include "db/DbError.h"
 #include "ui/lookup/FrmLookup.h"
 #include "ui/lookup/LookupLists.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QPushButton>
 
@@ -89,7 +91,16 @@ void FrmMain::GetActors()
         lookuplists::fill(lists, {});
         g.ActorsRecordset.open(g.CatalogueConnection, QStringLiteral("Select Actors from Actors"),
                                db::CursorType::Dynamic, db::LockType::Optimistic);
-        lookuplists::fill(lists, readValues(g.ActorsRecordset, QStringLiteral("Actors")));
+        // The list is read in one pass along the index on the names, which
+        // already holds them in the lists' order.
+        QSqlQuery names = g.CatalogueConnection.prepare(
+            QStringLiteral("SELECT Actors FROM Actors WHERE Actors <> '' ORDER BY Actors, rowid"));
+        if (!names.exec())
+            db::throwQueryError(names, QStringLiteral("The actors could not be read"));
+        QStringList values;
+        while (names.next())
+            values.append(names.value(0).toString());
+        lookuplists::fillSorted(lists, values);
     } catch (const db::DbError &e) {
         feedback::msgBox(errortext::procedure(e, QStringLiteral(") in procedure GetActors of Form FrmMain")));
     }

@@ -27,6 +27,11 @@ void fill(const QList<QComboBox *> &boxes, QStringList values)
 {
     std::stable_sort(values.begin(), values.end(),
                      [](const QString &a, const QString &b) { return db::compareCatalogueText(a, b) < 0; });
+    fillSorted(boxes, values);
+}
+
+void fillSorted(const QList<QComboBox *> &boxes, const QStringList &values)
+{
     // A list model filled in one go: thousands of actors load at once.
     for (QComboBox *box : boxes)
         quietly(box, [&] { box->setModel(new QStringListModel(values, box)); });

@@ -13,6 +13,8 @@ class QComboBox;
 namespace lookuplists {
 
 void fill(const QList<QComboBox *> &boxes, QStringList values);
+// The same with values already in that order (read through the catalogue's index).
+void fillSorted(const QList<QComboBox *> &boxes, const QStringList &values);
 // Inserts the value at its sorted place in every box; returns that place.
 int insert(const QList<QComboBox *> &boxes, const QString &value);
 void removeAt(const QList<QComboBox *> &boxes, int index);

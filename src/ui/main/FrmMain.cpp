@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFontMetrics>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +55,10 @@ QFont windowFont()
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSizeF(8.25);
     f.setBold(true);
+    // Plain scripts are drawn without a shaping pass (only kerning is lost):
+    // laying out a description then costs a fraction, which every move feels.
+    // Scripts that need shaping still get it.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -411,8 +417,13 @@ void FrmMain::setFieldText(QWidget *field, const QString &text)
         e->setText(text);
     else if (auto *c = qobject_cast<QComboBox *>(field))
         c->setEditText(text);
-    else if (auto *p = qobject_cast<QPlainTextEdit *>(field))
-        p->setPlainText(text);
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(field)) {
+        // Straight into the document: the box's own setPlainText lays the
+        // text out three times over, once is enough. The caret goes to the
+        // top, as it would.
+        p->document()->setPlainText(text);
+        p->setTextCursor(QTextCursor(p->document()));
+    }
 }
 
 QString FrmMain::fieldText(const QWidget *field)
