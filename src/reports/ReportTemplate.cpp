@@ -52,7 +52,8 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        throw EngineError(ErrTemplate, QStringLiteral("%1, line %2: %3").arg(m_t.path).arg(m_line).arg(what));
+        // One arg() call: a % in the path must not be taken for a placeholder.
+        throw EngineError(ErrTemplate, QStringLiteral("%1, line %2: %3").arg(m_t.path, QString::number(m_line), what));
     }
 
     QList<Token> tokenize(QString line) const
@@ -105,8 +106,7 @@ private:
                                                .arg(m_t.path, kMagic).arg(kVersion));
         if (tokens[1].text != QString::number(kVersion))
             fail(QStringLiteral("format version %1 is not known to this program (it reads version %2).")
-                     .arg(tokens[1].text)
-                     .arg(kVersion));
+                     .arg(tokens[1].text, QString::number(kVersion)));
         m_seenMagic = true;
     }
 
@@ -121,7 +121,8 @@ private:
             fail(QStringLiteral("%1 expected.").arg(QLatin1String(what)));
         bool ok = false;
         const double v = tokens[i].text.toDouble(&ok);
-        if (!ok || v < low || v > high)
+        // Written so that "nan", which compares false with everything, fails too.
+        if (!ok || !(v >= low && v <= high))
             fail(QStringLiteral("%1 must be a number from %2 to %3, not %4.")
                      .arg(QLatin1String(what))
                      .arg(low)
