@@ -379,6 +379,38 @@ bool Recordset::findWhere(const QString &condition, const QVariantList &params)
     const qsizetype n = m_keys.size();
     const qsizetype start = m_onDeleted ? m_pos : std::max<qsizetype>(m_pos, 0);
     leaveRow();
+    if (start == 0 && n > 0) {
+        // From the top, the first match in this record set's order is the
+        // database's first one in that order: it walks the view's index and
+        // stops there, instead of reading every match.
+        static const QRegularExpression shape(
+            QStringLiteral(R"(^\s*select\s+.+?\s+from\s+\w+(?:\s+where\s+(.+?))?(?:\s+order\s+by\s+(.+?))?\s*$)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        const auto m = shape.match(m_sql);
+        if (m.hasMatch()) {
+            const QString where = m.captured(1), order = m.captured(2);
+            QSqlQuery first = m_connection->prepare(
+                QStringLiteral("SELECT rowid FROM %1 WHERE %2(%3)%4 LIMIT 1")
+                    .arg(m_table, where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(where), condition,
+                         order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order));
+            for (const QVariant &p : m_params)
+                first.addBindValue(p);
+            for (const QVariant &p : params)
+                first.addBindValue(p);
+            if (!first.exec())
+                throwQueryError(first, QStringLiteral("The search could not be run"));
+            if (!first.next()) {
+                m_pos = n;
+                return false;
+            }
+            const qsizetype at = m_keys.indexOf(first.value(0).toLongLong());
+            if (at >= 0) {
+                m_pos = at;
+                return true;
+            }
+            // Written since the keys were read: the long way below decides.
+        }
+    }
     QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_table, condition));
     for (const QVariant &p : params)
         q.addBindValue(p);

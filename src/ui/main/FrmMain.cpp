@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QFrame>
@@ -411,18 +412,31 @@ QWidget *FrmMain::fieldFor(const QString &column) const
     return nullptr;
 }
 
+const char *const FrmMain::kCaretPending = "reelquistCaretPending";
+
 void FrmMain::setFieldText(QWidget *field, const QString &text)
 {
-    if (auto *e = qobject_cast<QLineEdit *>(field))
-        e->setText(text);
-    else if (auto *c = qobject_cast<QComboBox *>(field))
-        c->setEditText(text);
+    // A text that is already there is left alone: laying it out again is
+    // most of what showing an entry costs.
+    if (auto *e = qobject_cast<QLineEdit *>(field)) {
+        if (e->text() != text)
+            e->setText(text);
+    } else if (auto *c = qobject_cast<QComboBox *>(field)) {
+        if (c->currentText() != text)
+            c->setEditText(text);
+    }
     else if (auto *p = qobject_cast<QPlainTextEdit *>(field)) {
         // Straight into the document: the box's own setPlainText lays the
         // text out three times over, once is enough. The caret goes to the
-        // top, as it would.
+        // top, as it would; placing it costs another layout, so a box without
+        // the focus gets it when it is entered.
         p->document()->setPlainText(text);
-        p->setTextCursor(QTextCursor(p->document()));
+        if (!p->hasFocus()) {
+            p->verticalScrollBar()->setValue(0);
+            p->setProperty(kCaretPending, true);
+        } else {
+            p->setTextCursor(QTextCursor(p->document()));
+        }
     }
 }
 

@@ -60,6 +60,8 @@ public:
     // The widget of a column of Main ("MediaNo" -> txtMediaNo ...).
     QWidget *fieldFor(const QString &column) const;
     static void setFieldText(QWidget *field, const QString &text);
+    // Set on a text box whose caret is to go to the top when it is entered.
+    static const char *const kCaretPending;
     static QString fieldText(const QWidget *field);
 
     // Window state shared by the window's routines.

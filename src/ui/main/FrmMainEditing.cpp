@@ -506,6 +506,10 @@ bool FrmMain::fieldFocus(QWidget *field, QEvent *event)
 {
     const auto *focus = static_cast<QFocusEvent *>(event);
     const bool in = event->type() == QEvent::FocusIn;
+    if (in && field == txtDescription && txtDescription->property(kCaretPending).toBool()) {
+        txtDescription->setProperty(kCaretPending, false);
+        txtDescription->setTextCursor(QTextCursor(txtDescription->document()));
+    }
     // Another window or a menu taking the focus for a while is not leaving the
     // field, and getting it back is not entering it again.
     if (in) {

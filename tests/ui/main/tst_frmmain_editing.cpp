@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QtTest>
 
 using namespace testsupport;
@@ -457,6 +459,28 @@ private slots:
         QCOMPARE(w->txtDescription->toPlainText().size(), 280);
         w->txtDescription->setFocus();
         QCOMPARE(w->lblDescriptionCount->text(), QString("-5 characters"));
+    }
+
+    void aShownDescriptionStartsAtItsTop()
+    {
+        QList<db::Film> films = kFilms;
+        for (db::Film &f : films)
+            f.Description = QString("%1 begins. ").arg(f.Title) + QString("More and more. ").repeated(17);
+        open(films);
+        for (int i = 0; i < 2; ++i) {
+            // Scrolled down with the caret at the end, then moved on from it.
+            w->txtDescription->setFocus();
+            w->txtDescription->moveCursor(QTextCursor::End);
+            QVERIFY(w->txtDescription->verticalScrollBar()->value() > 0);
+            if (i == 0)
+                w->txtTitle->setFocus(); // moved on from another field
+            w->CmdNext->click();
+            QVERIFY(w->txtDescription->toPlainText().startsWith(w->txtTitle->text() + " begins."));
+            QCOMPARE(w->txtDescription->verticalScrollBar()->value(), 0);
+            w->txtDescription->setFocus();
+            QCOMPARE(w->txtDescription->textCursor().position(), 0);
+            QCOMPARE(w->txtDescription->verticalScrollBar()->value(), 0);
+        }
     }
 
     void pageKeysInAComboGiveAnEmptyOneABlank()
