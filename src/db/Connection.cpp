@@ -196,9 +196,13 @@ void Connection::rollback()
 void throwQueryError(const QSqlQuery &query, const QString &what)
 {
     const QSqlError e = query.lastError();
-    QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    throwEngineError(e.nativeErrorCode().toInt(), e.databaseText().isEmpty() ? e.text() : e.databaseText(), what);
+}
+
+void throwEngineError(int engineCode, QString text, const QString &what)
+{
     // SQLITE_BUSY and SQLITE_LOCKED, after the busy wait ran out.
-    const int code = e.nativeErrorCode().toInt() & 0xff;
+    const int code = engineCode & 0xff;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         text = QStringLiteral("the catalogue file is in use by another program, which holds it locked. Close that "
                               "program (or wait until it has finished) and try again");

@@ -35,6 +35,8 @@ public:
     void execute(const QString &sql, const QVariantList &params = {});
     QSqlQuery prepare(const QString &sql);
     QSqlDatabase database() const;
+    // The engine's own handle, for reads too long for a row-by-row query; null when closed.
+    sqlite3 *handle() const { return m_handle; }
 
     // Changes so far, through this connection or by anyone else; a cache of
     // rows stays good while this number does.
@@ -59,5 +61,7 @@ private:
 
 // Throws a DbError describing a failed query, naming what was attempted.
 [[noreturn]] void throwQueryError(const QSqlQuery &query, const QString &what);
+// The same from the engine's own result code and message.
+[[noreturn]] void throwEngineError(int engineCode, QString text, const QString &what);
 
 } // namespace db

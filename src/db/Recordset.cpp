@@ -5,8 +5,11 @@
 #include "db/DbError.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace db {
 namespace {
@@ -70,14 +73,55 @@ void Recordset::loadKeys()
 {
     const QString rest = m_sql.mid(m_sql.indexOf(QRegularExpression(QStringLiteral(R"(\sfrom\s)"),
                                                                        QRegularExpression::CaseInsensitiveOption)));
-    QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT %1.rowid").arg(m_table) + rest);
-    for (const QVariant &p : m_params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throwQueryError(q, QStringLiteral("The entries could not be read"));
+    // Straight through the engine: a million keys read row by row through
+    // the query classes cost more than the statement itself.
     m_keys.clear();
-    while (q.next())
-        m_keys.append(q.value(0).toLongLong());
+    sqlite3 *h = m_connection->handle();
+    const QByteArray sql = (QStringLiteral("SELECT %1.rowid").arg(m_table) + rest).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throwEngineError(h ? sqlite3_extended_errcode(h) : SQLITE_MISUSE,
+                         h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("the catalogue is closed"),
+                         QStringLiteral("The entries could not be read"));
+    }
+    const auto guard = qScopeGuard([st] { sqlite3_finalize(st); });
+    for (int i = 0; i < m_params.size(); ++i) {
+        const QVariant &p = m_params[i];
+        const int at = i + 1;
+        switch (p.metaType().id()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            sqlite3_bind_null(st, at);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            sqlite3_bind_int64(st, at, p.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(st, at, p.toDouble());
+            break;
+        default: {
+            const QString text = p.toString();
+            if (p.isNull() || text.isNull()) { // a null text is Null, as the query classes bind it
+                sqlite3_bind_null(st, at);
+            } else {
+                const QByteArray utf8 = text.toUtf8();
+                sqlite3_bind_text(st, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            }
+        }
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        m_keys.append(sqlite3_column_int64(st, 0));
+    if (rc != SQLITE_DONE) {
+        m_keys.clear();
+        throwEngineError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
+                         QStringLiteral("The entries could not be read"));
+    }
 
     m_fetch = m_connection->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_table));
     m_fetch.addBindValue(qint64(-1));
