@@ -3,6 +3,7 @@
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/FileSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +13,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace db {
@@ -137,23 +136,6 @@ std::optional<qint64> optionNumber(const QVariant &v)
     return qint64(d);
 }
 
-void syncFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
-        throw DbError(ErrUnspecified, QStringLiteral("'%1' could not be written to disk.").arg(native(path)));
-}
-
-// Makes a rename or a new file in `dir` itself durable.
-void syncDirectory(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Copies the Access file byte for byte to the first free name of the form
 // "Cinefile (Access original).mdb", "Cinefile (Access original 2).mdb" ...
 // The copy is written under a work name and takes its kept name only once it
@@ -164,28 +146,9 @@ QString keepOriginal(const QString &file)
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString work = file + QStringLiteral(".keeping");
     QFile::remove(work); // left by a run that was stopped
-    {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            conversionFailure(file, QStringLiteral("it could not be opened for copying (%1).").arg(in.errorString()));
-        QFile out(work);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            conversionFailure(file, QStringLiteral("its copy '%1' could not be created (%2).")
-                                        .arg(native(work), out.errorString()));
-        bool ok = true;
-        while (ok && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 20);
-            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-        }
-        ok = ok && out.flush() && ::fsync(out.handle()) == 0;
-        if (ok)
-            out.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
-        const QString why = out.errorString();
-        out.close();
-        if (!ok || out.error() != QFileDevice::NoError) {
-            QFile::remove(work);
-            conversionFailure(file, QStringLiteral("a copy of it could not be written (%1).").arg(why));
-        }
+    if (const int err = filesync::copySynced(file, work, true)) {
+        QFile::remove(work);
+        conversionFailure(file, QStringLiteral("a copy of it could not be written (%1).").arg(filesync::reason(err)));
     }
     const QByteArray from = QFile::encodeName(work);
     for (int n = 1; n < 1000; ++n) {
@@ -203,12 +166,12 @@ QString keepOriginal(const QString &file)
         }
         if (result == 0) {
             QFile::remove(work);
-            syncDirectory(info.absolutePath());
+            filesync::syncDirectory(info.absolutePath());
             return name;
         }
         if (errno == EEXIST)
             continue;
-        const QString why = QString::fromLocal8Bit(strerror(errno));
+        const QString why = filesync::reason(errno);
         QFile::remove(work);
         conversionFailure(file, QStringLiteral("its copy '%1' could not be created (%2).").arg(native(name), why));
     }
@@ -302,12 +265,14 @@ QString convertAccessCatalogue(const QString &path, AccessTableSource &source)
     try {
         removeWorkFiles(work);
         writeCatalogue(work, source, mappings);
-        syncFile(work);
+        if (const int err = filesync::syncFile(work))
+            throw DbError(ErrUnspecified, QStringLiteral("'%1' could not be written to disk (%2).")
+                                              .arg(native(work), filesync::reason(err)));
         // rename() replaces the Access file in one step.
         if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file).constData()) != 0)
             throw DbError(ErrUnspecified, QStringLiteral("The new catalogue could not take its place (%1).")
-                                              .arg(QString::fromLocal8Bit(strerror(errno))));
-        syncDirectory(QFileInfo(file).absolutePath());
+                                              .arg(filesync::reason(errno)));
+        filesync::syncDirectory(QFileInfo(file).absolutePath());
     } catch (const DbError &e) {
         removeWorkFiles(work);
         QFile::remove(kept);

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/FileSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace db::maintenance {
@@ -28,38 +27,14 @@ void reached(Step s)
     throw DbError(ErrUnspecified, what);
 }
 
-// Why a file operation failed, in words a user can act on.
-QString reason(int err)
-{
-    switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return QStringLiteral("the disk is full. Make room on it, then try again");
-    case EROFS:
-        return QStringLiteral("the disk or folder is read-only. Make it writable, then try again");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("permission was refused: the folder or file is read-only to you. "
-                              "Make it writable, then try again");
-    default:
-        return QString::fromLocal8Bit(std::strerror(err));
-    }
-}
-
 [[noreturn]] void failWith(const QString &what, int err)
 {
-    fail(QStringLiteral("%1: %2.").arg(what, reason(err)));
+    fail(QStringLiteral("%1: %2.").arg(what, filesync::reason(err)));
 }
 
 void syncPath(const QString &path, bool directory = false)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDWR);
-    if (fd < 0)
-        failWith(QStringLiteral("Could not open '%1' to write it to disk").arg(path), errno);
-    const int err = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (err)
+    if (const int err = directory ? filesync::syncDirectory(path) : filesync::syncFile(path))
         failWith(QStringLiteral("Could not write '%1' to disk").arg(path), err);
 }
 
@@ -67,47 +42,6 @@ void renameOver(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         failWith(QStringLiteral("Could not rename '%1' to '%2'").arg(from, to), errno);
-}
-
-// Copies byte for byte; a failure names `shownAs` and the OS's reason.
-void copyFile(const QString &from, const QString &to, const QString &shownAs)
-{
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        failWith(QStringLiteral("Could not read '%1'").arg(from), errno);
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        failWith(QStringLiteral("Could not copy '%1' to '%2'").arg(from, shownAs), err);
-    }
-    int err = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : 0;
-            break;
-        }
-        for (ssize_t done = 0; done < n && !err;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                err = w < 0 ? errno : ENOSPC;
-            else
-                done += w;
-        }
-        if (err)
-            break;
-    }
-    if (::close(out) != 0 && !err)
-        err = errno;
-    ::close(in);
-    if (err)
-        failWith(QStringLiteral("Could not copy '%1' to '%2'").arg(from, shownAs), err);
 }
 
 } // namespace
@@ -136,8 +70,8 @@ void writeBackup(const Paths &p)
     const QString work = p.bak + QStringLiteral(".new");
     QFile::remove(work);
     try {
-        copyFile(p.mdb, work, p.bak);
-        syncPath(work);
+        if (const int err = filesync::copySynced(p.mdb, work))
+            failWith(QStringLiteral("Could not copy '%1' to '%2'").arg(p.mdb, p.bak), err);
         renameOver(work, p.bak);
         syncPath(QFileInfo(p.bak).absolutePath(), true);
     } catch (...) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Copying and syncing files so that what is on disk can be relied on after a
+// crash. Each returns 0 or the errno of what failed.
+namespace db::filesync {
+
+// Copies `from` to `to` byte for byte (replaced, or created new when
+// `mustBeNew`), keeps the modification time and syncs the copy.
+int copySynced(const QString &from, const QString &to, bool mustBeNew = false);
+int syncFile(const QString &path);
+// Makes a rename or a new file in `dir` itself durable.
+int syncDirectory(const QString &dir);
+// Why a file operation failed, in words a user can act on.
+QString reason(int err);
+
+} // namespace db::filesync
