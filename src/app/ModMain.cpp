@@ -66,9 +66,7 @@ void ShowCurrentRecord()
                 text = v.toString();
         } catch (const db::DbError &) {
         }
-        QWidget *field = w->fieldFor(QLatin1String(c));
-        if (FrmMain::fieldText(field) != text)
-            FrmMain::setFieldText(field, text);
+        FrmMain::setFieldText(w->fieldFor(QLatin1String(c)), text);
     }
     g.LoadingRecord = false;
 }

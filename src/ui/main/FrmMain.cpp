@@ -418,13 +418,12 @@ void FrmMain::setFieldText(QWidget *field, const QString &text)
 {
     // A text that is already there is left alone: laying it out again is
     // most of what showing an entry costs.
-    if (auto *e = qobject_cast<QLineEdit *>(field)) {
-        if (e->text() != text)
-            e->setText(text);
-    } else if (auto *c = qobject_cast<QComboBox *>(field)) {
-        if (c->currentText() != text)
-            c->setEditText(text);
-    }
+    if (fieldText(field) == text)
+        return;
+    if (auto *e = qobject_cast<QLineEdit *>(field))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(field))
+        c->setEditText(text);
     else if (auto *p = qobject_cast<QPlainTextEdit *>(field)) {
         // Straight into the document: the box's own setPlainText lays the
         // text out three times over, once is enough. The caret goes to the

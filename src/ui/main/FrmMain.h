@@ -158,6 +158,7 @@ private:
     void openEditor(int member, const QString &opening, const QString &closing);
     void BeginAddMode();
     void InsertEntry();
+    void clearFieldsButMediaNo(); // a new entry starts from these empty
     void setAddModeLocks(bool locked, bool includingBookmark);
     // Keys the window sees before the focused control; true when consumed.
     bool Form_KeyDown(QWidget *focus, QKeyEvent *key);

@@ -79,11 +79,7 @@ void FrmMain::BeginAddMode()
                              db::LockType::Optimistic);
     });
     txtMediaNo->setFocus();
-    for (QWidget *f : {static_cast<QWidget *>(CmbMediaType), static_cast<QWidget *>(txtRating),
-                       static_cast<QWidget *>(txtTitle), static_cast<QWidget *>(CmbCategory),
-                       static_cast<QWidget *>(CmbRated), static_cast<QWidget *>(CmbActor1),
-                       static_cast<QWidget *>(CmbActor2), static_cast<QWidget *>(txtDescription)})
-        setFieldText(f, QString());
+    clearFieldsButMediaNo();
     setDefaultButton(CmdAdd);
     setAddModeLocks(true, true);
     InAddMode = true;
@@ -131,11 +127,7 @@ void FrmMain::InsertEntry()
     txtMediaNo->setText(QString::number(medianumber::numericValue(txtMediaNo->text()) + 1));
     FormatMediaNo(txtMediaNo);
     txtMediaNo->setFocus();
-    for (QWidget *f : {static_cast<QWidget *>(CmbMediaType), static_cast<QWidget *>(txtRating),
-                       static_cast<QWidget *>(txtTitle), static_cast<QWidget *>(CmbCategory),
-                       static_cast<QWidget *>(CmbRated), static_cast<QWidget *>(CmbActor1),
-                       static_cast<QWidget *>(CmbActor2), static_cast<QWidget *>(txtDescription)})
-        setFieldText(f, QString());
+    clearFieldsButMediaNo();
     UpdateRecordCount(true);
     CmdAdd->setFocus();
 }
@@ -204,4 +196,11 @@ void FrmMain::CmdDelete_Click()
         if (RecordCount == 1)
             UpdateRecordCount(false);
     }
+}
+
+void FrmMain::clearFieldsButMediaNo()
+{
+    for (QWidget *f : std::initializer_list<QWidget *>{CmbMediaType, txtRating, txtTitle, CmbCategory, CmbRated,
+                                                       CmbActor1, CmbActor2, txtDescription})
+        setFieldText(f, QString());
 }
