@@ -36,14 +36,7 @@ FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
     setFixedSize(4785 / 15, 4230 / 15);
 
     const auto label = [this](const char *name, int x, int y, int w, int h, double pt, bool bold) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        QFont f(QStringLiteral("Times New Roman"));
-        f.setPointSizeF(pt);
-        f.setBold(bold);
-        l->setFont(f);
-        l->setGeometry(x, y, w, h);
-        return l;
+        return placedLabel(this, name, QString(), x, y, w, h, pt, bold);
     };
     const auto line = [this](const char *name, int y) {
         auto *l = new QFrame(this);

@@ -1,5 +1,6 @@
 #include "ui/about/Gradient.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -59,4 +60,17 @@ QImage logoImage(int side)
     p.setBrush(QColor(200, 160, 40));
     p.drawEllipse(c, side * 0.07, side * 0.07);
     return img;
+}
+
+QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h, double pt,
+                    bool bold)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPointSizeF(pt);
+    f.setBold(bold);
+    l->setFont(f);
+    l->setGeometry(x, y, w, h);
+    return l;
 }

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QSize>
 
+class QLabel;
+class QString;
 class QWidget;
 
 // The top-to-bottom colour gradient the splash and About windows stand on:
@@ -17,3 +19,8 @@ void PaintGradient(QWidget *window, float startRed, float startGreen, float star
 
 // The program's logo, drawn rather than shipped.
 QImage logoImage(int side);
+
+// A label of the splash and About windows: named, in Times New Roman of the
+// given size, at a fixed place.
+QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h, double pt,
+                    bool bold);
