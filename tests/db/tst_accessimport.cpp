@@ -1,5 +1,7 @@
 // Reading old Access catalogues through the helper, and their one-time
 // conversion into the SQLite catalogue.
+#include "support/TestSupport.h"
+
 #include "db/AccessImport.h"
 #include "db/AccessReader.h"
 #include "db/CatalogueSchema.h"
@@ -16,6 +18,8 @@
 #include <QtTest>
 
 #include <functional>
+
+using testsupport::rowsOf;
 
 namespace {
 
@@ -155,21 +159,6 @@ FakeSource catalogueSource()
                               true};
     s.list << db::AccessTable{QStringLiteral("Switchboard Items"), {col("ItemText")}, {}, true};
     return s;
-}
-
-QList<QVariantList> rowsOf(db::Connection &c, const QString &sql)
-{
-    QSqlQuery q = c.prepare(sql);
-    if (!q.exec())
-        return {};
-    QList<QVariantList> out;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << (q.isNull(i) ? QVariant() : q.value(i));
-        out << row;
-    }
-    return out;
 }
 
 } // namespace

@@ -19,26 +19,6 @@
 
 using namespace testsupport;
 
-namespace {
-
-QList<QVariantList> rows(const QString &file, const QString &sql)
-{
-    db::Connection c;
-    c.open(file);
-    QSqlQuery q = c.prepare(sql);
-    QList<QVariantList> out;
-    if (q.exec())
-        while (q.next()) {
-            QVariantList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << q.value(i);
-            out << r;
-        }
-    return out;
-}
-
-} // namespace
-
 class TstCrashSafety : public QObject {
     Q_OBJECT
 
@@ -54,7 +34,7 @@ class TstCrashSafety : public QObject {
     }
     void sound(const QString &file)
     {
-        QCOMPARE(rows(file, "PRAGMA integrity_check").value(0).value(0).toString(), QString("ok"));
+        QCOMPARE(rowsOf(file, "PRAGMA integrity_check").value(0).value(0).toString(), QString("ok"));
     }
 
 private slots:
@@ -65,7 +45,7 @@ private slots:
             fx.lay();
             killWhileWriting(fx.catalogue(), "insert", 20, 400);
             sound(fx.catalogue());
-            const auto all = rows(fx.catalogue(), "SELECT MediaNo, Title, Description FROM Main ORDER BY rowid");
+            const auto all = rowsOf(fx.catalogue(), "SELECT MediaNo, Title, Description FROM Main ORDER BY rowid");
             QVERIFY(!all.isEmpty());
             for (qsizetype i = 0; i < all.size(); ++i) {
                 const QString n = QString::number(i + 1).rightJustified(6, '0');
@@ -87,7 +67,7 @@ private slots:
             fx.sql("UPDATE Main SET Rating = 'Start', Description = 'Start' || printf('%.200c', 'u')");
             killWhileWriting(fx.catalogue(), "update", 20, 400);
             sound(fx.catalogue());
-            const auto all = rows(fx.catalogue(), "SELECT Title, Rating, Description FROM Main");
+            const auto all = rowsOf(fx.catalogue(), "SELECT Title, Rating, Description FROM Main");
             QCOMPARE(all.size(), 50);
             for (const auto &r : all) {
                 QCOMPARE(r[1].toString(), r[0].toString());
@@ -107,7 +87,7 @@ private slots:
             fx.sql("CREATE TABLE Kept AS SELECT * FROM Main");
             killWhileWriting(fx.catalogue(), "deleteall", 10, 300);
             sound(fx.catalogue());
-            const int left = rows(fx.catalogue(), "SELECT count(*) FROM Main").value(0).value(0).toInt();
+            const int left = rowsOf(fx.catalogue(), "SELECT count(*) FROM Main").value(0).value(0).toInt();
             QVERIFY2(left == 0 || left == 3000, qPrintable(QString::number(left)));
         }
     }
@@ -123,7 +103,7 @@ private slots:
             sound(fx.catalogue());
             // The editor adds "Kill i", then deletes both "Pair i" rows, for i = 1, 2, ...
             QMap<int, int> pairs, kills;
-            for (const auto &r : rows(fx.catalogue(), "SELECT Category FROM Category")) {
+            for (const auto &r : rowsOf(fx.catalogue(), "SELECT Category FROM Category")) {
                 const QString v = r[0].toString();
                 if (v.startsWith("Pair "))
                     ++pairs[v.mid(5).toInt()];
@@ -161,8 +141,8 @@ private slots:
             return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         };
         const auto converted = [&](const QString &file) {
-            return rows(file, "SELECT count(*) FROM Main").value(0).value(0).toInt() == 20000
-                && rows(file, "PRAGMA integrity_check").value(0).value(0).toString() == "ok";
+            return rowsOf(file, "SELECT count(*) FROM Main").value(0).value(0).toInt() == 20000
+                && rowsOf(file, "PRAGMA integrity_check").value(0).value(0).toString() == "ok";
         };
         const auto bytes = [](const QString &file) {
             QFile f(file);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 namespace testsupport {
@@ -16,6 +17,28 @@ db::Film film(const QString &mediaNo, const QString &title, const QString &categ
 {
     return {mediaNo, QStringLiteral("DVD"), QStringLiteral("***"), title, category, QStringLiteral("PG"),
             actor1, actor2, QStringLiteral("About ") + title};
+}
+
+QList<QVariantList> rowsOf(db::Connection &c, const QString &sql)
+{
+    QSqlQuery q = c.prepare(sql);
+    if (!q.exec())
+        return {};
+    QList<QVariantList> out;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << (q.isNull(i) ? QVariant() : q.value(i));
+        out << row;
+    }
+    return out;
+}
+
+QList<QVariantList> rowsOf(const QString &file, const QString &sql)
+{
+    db::Connection c;
+    c.open(file);
+    return rowsOf(c, sql);
 }
 
 Fixture::Fixture(const QString &parent)

@@ -10,11 +10,20 @@
 
 class FrmMain;
 
+namespace db {
+class Connection;
+}
+
 namespace testsupport {
 
 // A film with just a number and a title; the rest filled with plain values.
 db::Film film(const QString &mediaNo, const QString &title, const QString &category = QStringLiteral("Drama"),
               const QString &actor1 = QStringLiteral("Actor One"), const QString &actor2 = QStringLiteral("Actor Two"));
+
+// Every row a statement gives, a Null as an invalid QVariant; none when it fails.
+QList<QVariantList> rowsOf(db::Connection &c, const QString &sql);
+// The same on a file of its own connection.
+QList<QVariantList> rowsOf(const QString &file, const QString &sql);
 
 // A fresh program state in a temporary AppPath, with boxes and beeps scripted.
 // EndProgram is recorded instead of ending the test process.

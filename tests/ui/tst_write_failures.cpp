@@ -123,24 +123,15 @@ enum Fault { ReadOnlyDisk, FullDisk, HeldByAnother };
 // Every table, every row, every value, in one list to compare.
 QStringList dump(const QString &file)
 {
-    db::Connection c;
-    c.open(file);
     QStringList out;
-    QSqlQuery tables = c.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-    if (!tables.exec())
-        return {QStringLiteral("<unreadable>")};
-    QStringList names;
-    while (tables.next())
-        names << tables.value(0).toString();
-    for (const QString &t : names) {
-        QSqlQuery q = c.prepare(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t));
-        if (!q.exec())
-            return {QStringLiteral("<unreadable %1>").arg(t)};
-        while (q.next()) {
-            QStringList row{t};
-            for (int i = 0; i < q.record().count(); ++i)
-                row << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
-            out << row.join(QLatin1Char('|'));
+    for (const QVariantList &table :
+         rowsOf(file, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+        const QString t = table.value(0).toString();
+        for (const QVariantList &row : rowsOf(file, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t))) {
+            QStringList cells{t};
+            for (const QVariant &v : row)
+                cells << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
+            out << cells.join(QLatin1Char('|'));
         }
     }
     return out;
