@@ -123,15 +123,15 @@ void Recordset::loadKeys()
                          QStringLiteral("The entries could not be read"));
     }
 
-    m_fetch = m_connection->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_table));
-    m_fetch.addBindValue(qint64(-1));
-    if (!m_fetch.exec())
-        throwQueryError(m_fetch, QStringLiteral("The entries could not be read"));
-    const QSqlRecord rec = m_fetch.record();
+    // The column names, from a statement that finds no row.
+    QSqlQuery names = m_connection->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_table));
+    names.addBindValue(qint64(-1));
+    if (!names.exec())
+        throwQueryError(names, QStringLiteral("The entries could not be read"));
+    const QSqlRecord rec = names.record();
     m_fields.clear();
     for (int i = 0; i < rec.count(); ++i)
         m_fields.append(rec.fieldName(i));
-    m_fetch.finish();
     QStringList marks(kBlock, QStringLiteral("?"));
     m_fetchBlock = m_connection->prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
                                              .arg(m_selectList, m_table, marks.join(QLatin1Char(','))));
@@ -188,7 +188,6 @@ void Recordset::close()
     Connection *c = m_connection;
     m_connection = nullptr;
     c->detach(this);
-    m_fetch = QSqlQuery();
     m_fetchBlock = QSqlQuery();
     m_block.clear();
     m_keys.clear();

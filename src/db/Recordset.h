@@ -127,7 +127,6 @@ private:
 
     void readBlockAround(qsizetype pos) const;
 
-    mutable QSqlQuery m_fetch;       // one row by its id
     mutable QSqlQuery m_fetchBlock;  // the rows of a block of ids
     // Rows read ahead around the current one, good while nothing is written.
     mutable QHash<qint64, std::optional<QVariantList>> m_block;
