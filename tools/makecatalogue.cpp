@@ -33,7 +33,10 @@ int main(int argc, char *argv[])
     QStringList actors;
     if (demo) {
         QFile f(QStringLiteral(":/DemoFilms.tsv"));
-        f.open(QIODevice::ReadOnly);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "The demo films could not be read: %s\n", qPrintable(f.errorString()));
+            return 1;
+        }
         films = db::parseFilmTable(f.readAll());
         QSet<QString> seen;
         for (const db::Film &film : films)

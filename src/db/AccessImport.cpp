@@ -272,6 +272,8 @@ QString convertAccessCatalogue(const QString &path, AccessTableSource &source)
         if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file).constData()) != 0)
             throw DbError(ErrUnspecified, QStringLiteral("The new catalogue could not take its place (%1).")
                                               .arg(filesync::reason(errno)));
+        // Best effort: the new catalogue is in place, and a failure here must
+        // not lead the clean-up below to remove the kept original.
         filesync::syncDirectory(QFileInfo(file).absolutePath());
     } catch (const DbError &e) {
         removeWorkFiles(work);

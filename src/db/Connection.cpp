@@ -83,7 +83,13 @@ void Connection::openWith(const QString &path, bool mustExist)
         throw DbError(ErrUnspecified, QStringLiteral("Could not open '%1': %2").arg(native, text));
     }
     m_path = native;
-    registerCatalogueFunctions(handleOf(db));
+    // Without the catalogue's collation every text column would fail later, and obscurely.
+    if (!registerCatalogueFunctions(handleOf(db))) {
+        db = QSqlDatabase();
+        close();
+        throw DbError(ErrUnspecified, QStringLiteral("Could not open '%1': the catalogue's text comparison could not "
+                                                     "be set up.").arg(native));
+    }
     // A damaged file opens fine and only fails on the first read: find out now.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {

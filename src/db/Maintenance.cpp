@@ -110,7 +110,9 @@ void compactInto(const Paths &p)
 void swapIn(const Paths &p)
 {
     renameOver(p.rebuilt, p.mdb);
-    syncPath(QFileInfo(p.mdb).absolutePath(), true);
+    // The swap has happened: a folder that cannot be synced must not turn it
+    // into a reported failure ("unchanged" would be untrue). Best effort.
+    filesync::syncDirectory(QFileInfo(p.mdb).absolutePath());
     reached(Step::Swapped);
 }
 

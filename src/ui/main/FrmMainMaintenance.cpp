@@ -163,6 +163,14 @@ void FrmMain::DeleteAllRecords()
     SetBusyPointer(true);
     bool cancelled = false;
     bool failed = false;
+    // Nothing is written before the batch: a failure on the way leaves every entry.
+    const auto refused = [&](const db::DbError &e) {
+        failed = true;
+        feedback::msgBox(QStringLiteral("The entries could not be deleted; the catalogue is unchanged.\r\n\r\n%1")
+                             .arg(e.description()),
+                         Buttons::OkOnly, Icon::Critical, QStringLiteral("Error"));
+        lblMsgBar1->setText(QStringLiteral("Delete failed"));
+    };
     try {
         g.MainRecordset.close();
         g.MainRecordset.open(g.CatalogueConnection, QStringLiteral("Select * from Main"), db::CursorType::Keyset,
@@ -202,12 +210,7 @@ void FrmMain::DeleteAllRecords()
             try {
                 g.MainRecordset.updateBatch();
             } catch (const db::DbError &e) {
-                // Nothing was deleted: the transaction was rolled back whole.
-                failed = true;
-                feedback::msgBox(QStringLiteral("The entries could not be deleted; the catalogue is unchanged.\r\n\r\n%1")
-                                     .arg(e.description()),
-                                 Buttons::OkOnly, Icon::Critical, QStringLiteral("Error"));
-                lblMsgBar1->setText(QStringLiteral("Delete failed"));
+                refused(e); // the transaction was rolled back whole
             }
             if (!failed) {
                 RepairDatabase(false);
@@ -221,6 +224,7 @@ void FrmMain::DeleteAllRecords()
             EndProgram();
             return;
         }
+        refused(e);
     }
     g.MainRecordset.close();
     g.CatalogueConnection.close();
