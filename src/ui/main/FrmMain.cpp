@@ -94,6 +94,9 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
     m_scale = std::max(1.0, (fm.horizontalAdvance(QStringLiteral("Supporting Actor:")) + 6) / (1575.0 / 15.0));
 
     buildMenus();
+    for (QAction *a : findChildren<QAction *>())
+        if (!a->shortcut().isEmpty())
+            m_shortcutActions.append(a);
     buildControls();
     connectCommands();
     connectEditing();
@@ -609,8 +612,8 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::ShortcutOverride) {
         // The menu shortcuts win over the text boxes' own (Ctrl+A, Ctrl+E ...).
         const QKeySequence pressed(key->keyCombination());
-        for (QAction *a : findChildren<QAction *>())
-            if (!a->shortcut().isEmpty() && a->shortcut() == pressed && a->isEnabled())
+        for (QAction *a : m_shortcutActions)
+            if (a->shortcut() == pressed && a->isEnabled())
                 return true;
         return false;
     }

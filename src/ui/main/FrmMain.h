@@ -181,6 +181,7 @@ private:
 
     double m_scale = 1.0;
     bool m_limitingDescription = false;
+    QList<QAction *> m_shortcutActions; // the menu items with a key of their own, asked at every key
     QWidget *m_logicalFocus = nullptr; // the field that has the focus, as the user sees it
     FrmLookup *m_frmActors = nullptr;
     QPointer<FrmSearch> m_frmSearch;

@@ -85,7 +85,8 @@ void FrmMain::connectEditing()
             [this](int position, int, int added) { limitDescription(position, added); });
     connect(txtDescription, &QPlainTextEdit::textChanged, this, [this] {
         MarkChanged();
-        updateDescriptionCount();
+        if (lblDescriptionCount->isVisible()) // entering the box counts afresh
+            updateDescriptionCount();
     });
     for (QComboBox *box : {CmbMediaType, CmbCategory, CmbRated, CmbActor1, CmbActor2}) {
         connect(box, &QComboBox::editTextChanged, this, &FrmMain::MarkChanged);
