@@ -47,7 +47,6 @@ public:
     explicit AccessReader(const QString &helperPath = {});
 
     static QString defaultHelperPath();
-    QString helperPath() const { return m_helper; }
     void setTimeout(int msecs) { m_timeout = msecs; }
 
     // Every table with its columns, and the rows of the tables named in

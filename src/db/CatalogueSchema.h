@@ -6,8 +6,7 @@
 
 namespace db {
 
-// One catalogue entry as stored in table Main (empty texts stand for Null
-// only where a test or the demo asks for it through `nulls`).
+// One catalogue entry as stored in table Main.
 struct Film {
     QString MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description;
 };

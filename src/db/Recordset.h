@@ -44,7 +44,6 @@ public:
               const QVariantList &params = {});
     void close();
     bool isOpen() const { return m_connection != nullptr; }
-    QString source() const { return m_sql; }
 
     bool bof() const;
     bool eof() const;
@@ -57,7 +56,6 @@ public:
 
     // Column names compare without regard to case. A Null value is a null QVariant.
     QVariant value(const QString &column) const;
-    bool isNull(const QString &column) const { return value(column).isNull(); }
     QStringList fieldNames() const;
 
     Bookmark bookmark() const;
@@ -71,9 +69,7 @@ public:
     // values bound ("MediaNo = ? AND Title = ?").
     bool findWhere(const QString &condition, const QVariantList &params);
 
-    // Keyed record sets: the table and the ordered row ids, for models that
-    // read rows themselves.
-    QString table() const { return m_table; }
+    // Keyed record sets: the ordered row ids, for models that read rows themselves.
     const QList<qint64> &keys() const { return m_keys; }
     qsizetype position() const { return m_pos; }
 

@@ -72,11 +72,6 @@ QPrinter &ReportEngine::printer()
     return *m_printer;
 }
 
-ReportPreview *ReportEngine::lastPreview() const
-{
-    return m_preview;
-}
-
 void ReportEngine::PrintReport()
 {
     RunSettings settings;
@@ -106,7 +101,6 @@ void ReportEngine::PrintReport()
     case PreviewWindowState::Minimized: window->setWindowState(Qt::WindowMinimized); break;
     case PreviewWindowState::Maximized: window->setWindowState(Qt::WindowMaximized); break;
     }
-    m_preview = window;
     hooks().showPreview(window);
 }
 

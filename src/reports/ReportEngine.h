@@ -3,7 +3,6 @@
 #include "reports/EngineError.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -73,12 +72,10 @@ public:
     // The printer of Destination Printer; the print and page set-up dialogs work on it.
     QPrinter &printer();
     // The preview window the last run to the window opened, while it is open.
-    ReportPreview *lastPreview() const;
 
 private:
     db::Connection &m_catalogue;
     std::unique_ptr<QPrinter> m_printer;
-    QPointer<ReportPreview> m_preview;
 };
 
 } // namespace reports

@@ -20,7 +20,6 @@ public:
 
     void reset(db::Connection *connection, const QString &table);
     void setKeys(QList<qint64> keys);
-    qsizetype keyCount() const { return m_keys.size(); }
     // The text of one cell, read straight from the catalogue.
     QString cell(int row, int column) const;
 

@@ -46,7 +46,6 @@ public:
     QTableView *Grid1;
     QPushButton *cmdTitle, *cmdLeadingActor, *cmdSupportingActor, *cmdCategory;
     CountsModel *model() const { return m_model; }
-    bool sortAscending() const { return m_sortFlag; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -21,7 +21,6 @@ public:
     ~FrmLookup() override;
 
     QComboBox *valueBox() const { return m_valueBox; }
-    const Info &info() const { return m_info; }
     // Loads the window as its member does and shows it modally.
     void showModal();
     // Reads the list (the actor list is kept filled instead) and empties the
