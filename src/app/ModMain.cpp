@@ -52,21 +52,20 @@ void ShowCurrentRecord()
     FrmMain *w = g.frmMain;
     if (!w)
         return;
-    static const char *const columns[] = {"MediaNo", "MediaType", "Title", "Rating", "Category",
-                                          "Rated", "Actor1", "Actor2", "Description"};
     g.LoadingRecord = true;
     db::Recordset &rs = g.CriteriaMode ? g.CriteriaRecordset : g.MainRecordset;
     // Each field gets its column's text, or stays empty when there is none
     // (Null, no current row, a closed record set).
-    for (const char *c : columns) {
+    const auto fields = w->entryFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
         QString text;
         try {
-            const QVariant v = rs.value(QLatin1String(c));
+            const QVariant v = rs.value(QLatin1String(FrmMain::kEntryColumns[i]));
             if (!v.isNull())
                 text = v.toString();
         } catch (const db::DbError &) {
         }
-        FrmMain::setFieldText(w->fieldFor(QLatin1String(c)), text);
+        FrmMain::setFieldText(fields[i], text);
     }
     g.LoadingRecord = false;
 }

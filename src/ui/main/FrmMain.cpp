@@ -5,6 +5,7 @@
 #include "app/TypingLimit.h"
 #include "app/MediaNumber.h"
 #include "app/ModMain.h"
+#include "db/Recordset.h"
 #include "db/AccessImport.h"
 #include "db/DbError.h"
 #include "db/Views.h"
@@ -403,16 +404,37 @@ void FrmMain::mnuView_Click(const QString &field)
     guarded(qPrintable(QStringLiteral("mnuView%1_Click").arg(field)), [&] { SetViewOrder(field); });
 }
 
+const std::array<const char *, 9> FrmMain::kEntryColumns = {
+    "MediaNo", "MediaType", "Title", "Rating", "Category", "Rated", "Actor1", "Actor2", "Description"};
+
+std::array<QWidget *, 9> FrmMain::entryFields() const
+{
+    return {txtMediaNo, CmbMediaType, txtTitle, txtRating, CmbCategory, CmbRated, CmbActor1, CmbActor2, txtDescription};
+}
+
 QWidget *FrmMain::fieldFor(const QString &column) const
 {
-    static const char *const columns[] = {"MediaNo", "MediaType", "Title", "Rating", "Category",
-                                          "Rated", "Actor1", "Actor2", "Description"};
-    QWidget *const fields[] = {txtMediaNo, CmbMediaType, txtTitle, txtRating, CmbCategory,
-                               CmbRated, CmbActor1, CmbActor2, txtDescription};
-    for (int i = 0; i < 9; ++i)
-        if (column.compare(QLatin1String(columns[i]), Qt::CaseInsensitive) == 0)
+    const auto fields = entryFields();
+    for (size_t i = 0; i < kEntryColumns.size(); ++i)
+        if (column.compare(QLatin1String(kEntryColumns[i]), Qt::CaseInsensitive) == 0)
             return fields[i];
     return nullptr;
+}
+
+void FrmMain::writeFields(db::Recordset &rs, bool cut)
+{
+    const auto listText = [cut](const QComboBox *box, int length) {
+        return cut ? box->currentText().left(length) : box->currentText();
+    };
+    rs.setValue(QStringLiteral("MediaNo"), txtMediaNo->text());
+    rs.setValue(QStringLiteral("MediaType"), listText(CmbMediaType, 5));
+    rs.setValue(QStringLiteral("Rating"), txtRating->text());
+    rs.setValue(QStringLiteral("Title"), txtTitle->text());
+    rs.setValue(QStringLiteral("Category"), listText(CmbCategory, 15));
+    rs.setValue(QStringLiteral("Rated"), CmbRated->currentText());
+    rs.setValue(QStringLiteral("Actor1"), listText(CmbActor1, 30));
+    rs.setValue(QStringLiteral("Actor2"), listText(CmbActor2, 30));
+    rs.setValue(QStringLiteral("Description"), txtDescription->toPlainText());
 }
 
 const char *const FrmMain::kCaretPending = "reelquistCaretPending";

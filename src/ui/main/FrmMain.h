@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
+
 namespace db { class Recordset; }
 namespace reports { class ReportEngine; enum class OutputTo : int; }
 
@@ -57,8 +59,14 @@ public:
     void setDefaultButton(QPushButton *button);
     QPushButton *defaultButton() const { return m_defaultButton; }
 
+    // The entry's columns in table Main and the boxes that show them, in one order.
+    static const std::array<const char *, 9> kEntryColumns;
+    std::array<QWidget *, 9> entryFields() const;
     // The widget of a column of Main ("MediaNo" -> txtMediaNo ...).
     QWidget *fieldFor(const QString &column) const;
+    // Puts the boxes' texts into the record set's pending row; `cut` keeps the
+    // list boxes to their columns' lengths, as Update does.
+    void writeFields(db::Recordset &rs, bool cut);
     static void setFieldText(QWidget *field, const QString &text);
     // Set on a text box whose caret is to go to the top when it is entered.
     static const char *const kCaretPending;

@@ -104,15 +104,7 @@ void FrmMain::InsertEntry()
     try {
         db::Recordset &rs = g.MainRecordset;
         rs.addNew();
-        rs.setValue(QStringLiteral("MediaNo"), txtMediaNo->text());
-        rs.setValue(QStringLiteral("MediaType"), CmbMediaType->currentText());
-        rs.setValue(QStringLiteral("Rating"), txtRating->text());
-        rs.setValue(QStringLiteral("Title"), txtTitle->text());
-        rs.setValue(QStringLiteral("Category"), CmbCategory->currentText());
-        rs.setValue(QStringLiteral("Rated"), CmbRated->currentText());
-        rs.setValue(QStringLiteral("Actor1"), CmbActor1->currentText());
-        rs.setValue(QStringLiteral("Actor2"), CmbActor2->currentText());
-        rs.setValue(QStringLiteral("Description"), txtDescription->toPlainText());
+        writeFields(rs, false);
         rs.update();
     } catch (const db::DbError &e) {
         skipping([&] { g.MainRecordset.cancelUpdate(); });

@@ -248,13 +248,12 @@ bool FrmMain::SaveChanges()
 
     if (!RecordChanged) {
         // Put the stored entry back; a Null leaves its field as it is.
-        static const char *const putBack[] = {"MediaNo", "MediaType", "Title", "Rating", "Category",
-                                              "Rated", "Actor1", "Actor2", "Description"};
         try {
-            for (const char *c : putBack) {
-                const QVariant v = rs.value(QLatin1String(c));
+            const auto fields = entryFields();
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const QVariant v = rs.value(QLatin1String(kEntryColumns[i]));
                 if (!v.isNull())
-                    setFieldText(fieldFor(QLatin1String(c)), v.toString());
+                    setFieldText(fields[i], v.toString());
             }
         } catch (const db::DbError &e) {
             if (e.isNoCurrentRow()) {
@@ -273,15 +272,7 @@ bool FrmMain::SaveChanges()
     // whichever way the save was reached (the field may still have the focus).
     FormatMediaNo(txtMediaNo);
     try {
-        rs.setValue(QStringLiteral("MediaNo"), txtMediaNo->text());
-        rs.setValue(QStringLiteral("MediaType"), CmbMediaType->currentText().left(5));
-        rs.setValue(QStringLiteral("Rating"), txtRating->text());
-        rs.setValue(QStringLiteral("Title"), txtTitle->text());
-        rs.setValue(QStringLiteral("Category"), CmbCategory->currentText().left(15));
-        rs.setValue(QStringLiteral("Rated"), CmbRated->currentText());
-        rs.setValue(QStringLiteral("Actor1"), CmbActor1->currentText().left(30));
-        rs.setValue(QStringLiteral("Actor2"), CmbActor2->currentText().left(30));
-        rs.setValue(QStringLiteral("Description"), txtDescription->toPlainText());
+        writeFields(rs, true);
         rs.update();
     } catch (const db::DbError &e) {
         rs.cancelUpdate();
