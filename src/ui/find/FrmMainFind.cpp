@@ -1,6 +1,8 @@
 // The main window's side of searching, browsing and counting.
 #include "ui/main/FrmMain.h"
 
+#include "app/ErrorText.h"
+#include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "db/DbError.h"
 #include "ui/find/FrmBrowse.h"
@@ -30,7 +32,10 @@ void FrmMain::ResetSearch()
     g.CriteriaMode = false;
     try {
         RestoreViewOrder();
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // The view could not be opened again: the fields stay empty, and the user is told why.
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("CmdSearch_Click"))),
+                         feedback::Buttons::OkOnly, feedback::Icon::Critical);
     }
     CmdSearch->setText(QStringLiteral("&Search"));
     if (mnuOptionsBookmark->isChecked()) {
