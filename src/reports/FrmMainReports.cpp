@@ -81,11 +81,9 @@ void FrmMain::mnuReportSetup_Click()
 void FrmMain::mnuReportTitle_Click()
 {
     lblMsgBar1->setText(QStringLiteral("Opening Report Title Form..."));
-    {
-        FrmReportTitle editor(this);
-        editor.showModal();
-    }
-    lblMsgBar1->setText(QStringLiteral("Closed Report Title Form"));
+    FrmReportTitle editor(this);
+    // A window that never opened is not said to have closed.
+    lblMsgBar1->setText(editor.showModal() ? QStringLiteral("Closed Report Title Form") : QString());
 }
 
 void FrmMain::RunReport(OutputTo destination)

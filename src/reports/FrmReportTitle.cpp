@@ -91,7 +91,7 @@ void FrmReportTitle::Form_Load()
     SelectAllText(txtReportTitle);
 }
 
-void FrmReportTitle::showModal()
+bool FrmReportTitle::showModal()
 {
     try {
         Form_Load();
@@ -99,9 +99,10 @@ void FrmReportTitle::showModal()
         feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("Form_Load"),
                                                                    QStringLiteral("FrmReportTitle"))),
                          Buttons::OkOnly, Icon::Critical);
-        return;
+        return false;
     }
     exec();
+    return true;
 }
 
 void FrmReportTitle::CmdUpdate_Click()

@@ -20,7 +20,8 @@ public:
     // Opens the record set and shows the stored title. Throws DbError.
     void Form_Load();
     // Loads the window and shows it modally; a failing load is reported.
-    void showModal();
+    // Loads and shows the window; false when the title could not be read (said already).
+    bool showModal();
 
     void CmdUpdate_Click();
     void CmdReturn_Click();

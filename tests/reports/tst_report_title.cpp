@@ -154,6 +154,18 @@ private slots:
         QVERIFY(e->lblMsgBar1->text() != QString("Record Updated"));
     }
 
+    void aWindowThatCannotLoadIsNotSaidToHaveClosed()
+    {
+        fx = std::make_unique<Fixture>();
+        fx->lay({film("000001", "Alien")});
+        w = fx->openMain();
+        modMain().CatalogueConnection.execute("DROP TABLE ReportTitle");
+        w->mnuReportTitle->trigger();
+        QCOMPARE(fbt::boxes().size(), 1);
+        QVERIFY(fbt::lastBox().text.contains("in procedure Form_Load of Form 'FrmReportTitle'"));
+        QCOMPARE(w->lblMsgBar1->text(), QString());
+    }
+
     // From the menu: Esc leaves without saving; Update then Return keeps the
     // title, and the next report prints it.
     void roundTripFromTheMenuToTheReport()

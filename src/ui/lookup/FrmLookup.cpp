@@ -142,7 +142,7 @@ void FrmLookup::Form_Load()
     m_main->lblMsgBar1->clear();
 }
 
-void FrmLookup::showModal()
+bool FrmLookup::showModal()
 {
     try {
         Form_Load();
@@ -150,9 +150,10 @@ void FrmLookup::showModal()
         feedback::msgBox(QStringLiteral("The %1 list could not be read.\r\n\r\n%2")
                              .arg(QString::fromLatin1(m_info.caption), e.description()),
                          Buttons::OkOnly, Icon::Critical);
-        return;
+        return false;
     }
     exec();
+    return true;
 }
 
 void FrmLookup::showEvent(QShowEvent *event)

@@ -22,7 +22,8 @@ public:
 
     QComboBox *valueBox() const { return m_valueBox; }
     // Loads the window as its member does and shows it modally.
-    void showModal();
+    // Loads and shows the window; false when its list could not be read (said already).
+    bool showModal();
     // Reads the list (the actor list is kept filled instead) and empties the
     // main window's message bar.
     void Form_Load();

@@ -146,13 +146,15 @@ void FrmMain::openEditor(int which, const QString &opening, const QString &closi
 {
     const auto member = FrmLookup::Member(which);
     lblMsgBar1->setText(opening);
+    bool shown = false;
     if (member == FrmLookup::Actors) {
-        actorEditor()->showModal();
+        shown = actorEditor()->showModal();
     } else {
         FrmLookup editor(member, this);
-        editor.showModal();
+        shown = editor.showModal();
     }
-    lblMsgBar1->setText(closing);
+    // A window that never opened is not said to have closed.
+    lblMsgBar1->setText(shown ? closing : QString());
 }
 
 void FrmMain::connectLookups()
