@@ -25,6 +25,12 @@ void reached(startup::Step step)
 void Main()
 {
     ModMain &g = modMain();
+    // Start-up cannot go on: say why and end (EndProgram also drops the busy pointer).
+    const auto stop = [](int number, const QString &text) {
+        feedback::msgBox(errortext::numbered(number, text), feedback::Buttons::OkOnly, feedback::Icon::Critical,
+                         feedback::kAppTitle);
+        EndProgram();
+    };
     try {
         SetBusyPointer(true);
         InitAboutTexts();
@@ -60,14 +66,8 @@ void Main()
         SetBusyPointer(false);
         g.WindowsDir = GetWindowsDir();
     } catch (const db::DbError &e) {
-        feedback::msgBox(errortext::numbered(e.number(), e.description()), feedback::Buttons::OkOnly,
-                         feedback::Icon::Critical, feedback::kAppTitle);
-        SetBusyPointer(false);
-        EndProgram();
+        stop(e.number(), e.description());
     } catch (const std::exception &e) {
-        feedback::msgBox(errortext::numbered(-1, QString::fromLocal8Bit(e.what())), feedback::Buttons::OkOnly,
-                         feedback::Icon::Critical, feedback::kAppTitle);
-        SetBusyPointer(false);
-        EndProgram();
+        stop(-1, QString::fromLocal8Bit(e.what()));
     }
 }
