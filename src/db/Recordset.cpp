@@ -44,9 +44,10 @@ void Recordset::open(Connection &connection, const QString &sql, CursorType curs
     m_cursor = cursor;
     m_lock = lock;
 
-    // A keyed record set needs a plain SELECT over one table.
+    // A keyed record set needs a plain SELECT over one table, with at most a
+    // condition and an order; its parts are kept for the statements built on it.
     static const QRegularExpression plainSelect(
-        QStringLiteral(R"(^\s*select\s+(.+?)\s+from\s+(\w+)(\s.*)?$)"),
+        QStringLiteral(R"(^\s*select\s+(.+?)\s+from\s+(\w+)(?:\s+where\s+(.+?))?(?:\s+order\s+by\s+(.+?))?\s*$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto match = plainSelect.match(sql);
     m_keyed = (cursor == CursorType::Keyset || cursor == CursorType::Dynamic) && match.hasMatch()
@@ -56,6 +57,8 @@ void Recordset::open(Connection &connection, const QString &sql, CursorType curs
         if (m_keyed) {
             m_table = match.captured(2);
             m_selectList = match.captured(1);
+            m_where = match.captured(3);
+            m_orderBy = match.captured(4);
             loadKeys();
         } else {
             m_lock = LockType::ReadOnly; // held rows are a snapshot: nothing to write back to
@@ -71,13 +74,14 @@ void Recordset::open(Connection &connection, const QString &sql, CursorType curs
 
 void Recordset::loadKeys()
 {
-    const QString rest = m_sql.mid(m_sql.indexOf(QRegularExpression(QStringLiteral(R"(\sfrom\s)"),
-                                                                       QRegularExpression::CaseInsensitiveOption)));
     // Straight through the engine: a million keys read row by row through
     // the query classes cost more than the statement itself.
     m_keys.clear();
     sqlite3 *h = m_connection->handle();
-    const QByteArray sql = (QStringLiteral("SELECT %1.rowid").arg(m_table) + rest).toUtf8();
+    const QByteArray sql = (QStringLiteral("SELECT %1.rowid FROM %1").arg(m_table)
+                            + (m_where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_where)
+                            + (m_orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + m_orderBy))
+                               .toUtf8();
     sqlite3_stmt *st = nullptr;
     if (!h || sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -189,6 +193,8 @@ void Recordset::close()
     m_connection = nullptr;
     c->detach(this);
     m_fetchBlock = QSqlQuery();
+    m_where.clear();
+    m_orderBy.clear();
     m_block.clear();
     m_keys.clear();
     m_rows.clear();
@@ -392,22 +398,19 @@ bool Recordset::find(const QString &column, FindOp op, const QVariant &value)
 {
     requireOpen();
     const int col = columnIndex(column);
-    const qsizetype n = sizeOf(m_keyed, m_keys, m_rows);
-    qsizetype start = m_onDeleted ? m_pos : std::max<qsizetype>(m_pos, 0);
-    leaveRow();
     if (m_keyed) {
-        m_pos = start;
-        m_onDeleted = false;
         const QString op_ = op == FindOp::Equal ? QStringLiteral("=") : QStringLiteral("LIKE");
         return findWhere(QStringLiteral("%1 %2 ?").arg(quoteIdentifier(m_fields[col]), op_), {value});
-    } else {
-        const QString wanted = value.toString();
-        for (qsizetype i = start; i < n; ++i) {
-            const QVariant v = m_rows[i].value(col);
-            if (!v.isNull() && compareCatalogueText(v.toString(), wanted) == 0) {
-                m_pos = i;
-                return true;
-            }
+    }
+    const qsizetype n = m_rows.size();
+    const qsizetype start = m_onDeleted ? m_pos : std::max<qsizetype>(m_pos, 0);
+    leaveRow();
+    const QString wanted = value.toString();
+    for (qsizetype i = start; i < n; ++i) {
+        const QVariant v = m_rows[i].value(col);
+        if (!v.isNull() && compareCatalogueText(v.toString(), wanted) == 0) {
+            m_pos = i;
+            return true;
         }
     }
     m_pos = n;
@@ -426,33 +429,26 @@ bool Recordset::findWhere(const QString &condition, const QVariantList &params)
         // From the top, the first match in this record set's order is the
         // database's first one in that order: it walks the view's index and
         // stops there, instead of reading every match.
-        static const QRegularExpression shape(
-            QStringLiteral(R"(^\s*select\s+.+?\s+from\s+\w+(?:\s+where\s+(.+?))?(?:\s+order\s+by\s+(.+?))?\s*$)"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        const auto m = shape.match(m_sql);
-        if (m.hasMatch()) {
-            const QString where = m.captured(1), order = m.captured(2);
-            QSqlQuery first = m_connection->prepare(
-                QStringLiteral("SELECT rowid FROM %1 WHERE %2(%3)%4 LIMIT 1")
-                    .arg(m_table, where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(where), condition,
-                         order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order));
-            for (const QVariant &p : m_params)
-                first.addBindValue(p);
-            for (const QVariant &p : params)
-                first.addBindValue(p);
-            if (!first.exec())
-                throwQueryError(first, QStringLiteral("The search could not be run"));
-            if (!first.next()) {
-                m_pos = n;
-                return false;
-            }
-            const qsizetype at = m_keys.indexOf(first.value(0).toLongLong());
-            if (at >= 0) {
-                m_pos = at;
-                return true;
-            }
-            // Written since the keys were read: the long way below decides.
+        QSqlQuery first = m_connection->prepare(
+            QStringLiteral("SELECT rowid FROM %1 WHERE %2(%3)%4 LIMIT 1")
+                .arg(m_table, m_where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(m_where), condition,
+                     m_orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + m_orderBy));
+        for (const QVariant &p : m_params)
+            first.addBindValue(p);
+        for (const QVariant &p : params)
+            first.addBindValue(p);
+        if (!first.exec())
+            throwQueryError(first, QStringLiteral("The search could not be run"));
+        if (!first.next()) {
+            m_pos = n;
+            return false;
         }
+        const qsizetype at = m_keys.indexOf(first.value(0).toLongLong());
+        if (at >= 0) {
+            m_pos = at;
+            return true;
+        }
+        // Written since the keys were read: the long way below decides.
     }
     QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_table, condition));
     for (const QVariant &p : params)
@@ -586,8 +582,7 @@ void Recordset::updateBatch()
         return;
     m_connection->beginTransaction();
     try {
-        if (m_keys.isEmpty() && m_sql.contains(QRegularExpression(QStringLiteral(R"(^\s*select\s+\*\s+from\s+\w+\s*$)"),
-                                                                  QRegularExpression::CaseInsensitiveOption))) {
+        if (m_keys.isEmpty() && m_selectList == QLatin1String("*") && m_where.isEmpty() && m_orderBy.isEmpty()) {
             // Every row of the table goes: one statement does it.
             m_connection->execute(QStringLiteral("DELETE FROM %1").arg(m_table));
         } else {

@@ -114,6 +114,8 @@ private:
     bool m_keyed = false;          // keyset/dynamic over one table
     QString m_table;               // table of a keyed record set
     QString m_selectList;
+    QString m_where;               // its WHERE condition, if any
+    QString m_orderBy;             // its ORDER BY list, if any
     QStringList m_fields;
 
     QList<qint64> m_keys;          // keyed: row ids in statement order
