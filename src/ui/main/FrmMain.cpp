@@ -540,12 +540,12 @@ void FrmMain::InitializeDatabase()
                               QStringLiteral("'%1' is not a Reelquist catalogue: it has no table %2.")
                                   .arg(path, missing.join(QStringLiteral(", "))));
         }
-        g.MainRecordset.open(g.CatalogueConnection, QStringLiteral("Select * from Main order by Title, MediaNo"),
+        // The catalogue opens in title order.
+        g.MainRecordset.open(g.CatalogueConnection, QLatin1String(db::viewForField(QStringLiteral("Title"))->sql),
                              db::CursorType::Keyset, db::LockType::Optimistic);
         g.MainRecordset.viewField = QStringLiteral("Title");
-        for (const db::View &v : db::views())
-            viewMenuItem(QLatin1String(v.field))->setChecked(QLatin1String(v.field) == QLatin1String("Title"));
-        lblMsgBar2->setText(QStringLiteral("View by Title"));
+        QString caption = g.MainRecordset.viewField;
+        SetViewCaption(caption);
         try {
             g.MainRecordset.moveFirst();
         } catch (const db::DbError &e) {
