@@ -527,12 +527,15 @@ void FrmMain::InitializeDatabase()
         g.CatalogueConnection.open(path);
         // A file without the catalogue's tables is not a catalogue.
         QStringList missing;
-        for (const char *table : {"Main", "Actors", "Category", "Rated", "MediaType", "Options", "ReportTitle"}) {
+        {
             QSqlQuery q = g.CatalogueConnection.prepare(
                 QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-            q.addBindValue(QLatin1String(table));
-            if (!q.exec() || !q.next())
-                missing.append(QLatin1String(table));
+            for (const char *table : {"Main", "Actors", "Category", "Rated", "MediaType", "Options", "ReportTitle"}) {
+                q.bindValue(0, QLatin1String(table));
+                if (!q.exec() || !q.next())
+                    missing.append(QLatin1String(table));
+                q.finish();
+            }
         }
         if (!missing.isEmpty()) {
             g.CatalogueConnection.close();
