@@ -130,14 +130,7 @@ void FrmLookup::Form_Load()
         rs.open(modMain().CatalogueConnection,
                 QStringLiteral("Select %1 from %2").arg(QLatin1String(m_info.column), QLatin1String(m_info.table)),
                 db::CursorType::Dynamic, db::LockType::Optimistic);
-        QStringList values;
-        while (!rs.eof()) {
-            const QVariant v = rs.value(QLatin1String(m_info.column));
-            if (!v.isNull() && !v.toString().isEmpty())
-                values.append(v.toString());
-            rs.moveNext();
-        }
-        lookuplists::fill({m_valueBox}, values);
+        lookuplists::fill({m_valueBox}, lookuplists::readValues(rs, QLatin1String(m_info.column)));
     }
     m_main->lblMsgBar1->clear();
 }

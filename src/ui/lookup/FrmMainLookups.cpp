@@ -20,24 +20,6 @@ using feedback::Answer;
 using feedback::Buttons;
 using feedback::Icon;
 
-namespace {
-
-// The column's values; rows with a Null or empty value are skipped, so one
-// bad row never cuts a list short.
-QStringList readValues(db::Recordset &rs, const QString &column)
-{
-    QStringList values;
-    while (!rs.eof()) {
-        const QVariant v = rs.value(column);
-        if (!v.isNull() && !v.toString().isEmpty())
-            values.append(v.toString());
-        rs.moveNext();
-    }
-    return values;
-}
-
-} // namespace
-
 void FrmMain::fillList(QComboBox *box, const char *sql, const char *column, const char *procedure)
 {
     ModMain &g = modMain();
@@ -47,7 +29,7 @@ void FrmMain::fillList(QComboBox *box, const char *sql, const char *column, cons
     try {
         lookuplists::fill({box}, {});
         rs.open(g.CatalogueConnection, QLatin1String(sql), db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-        lookuplists::fill({box}, readValues(rs, QLatin1String(column)));
+        lookuplists::fill({box}, lookuplists::readValues(rs, QLatin1String(column)));
         rs.close();
     } catch (const db::DbError &e) {
         rs.close();

@@ -1,6 +1,7 @@
 #include "ui/lookup/LookupLists.h"
 
 #include "db/Collation.h"
+#include "db/Recordset.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -22,6 +23,18 @@ template <typename Fn> void quietly(QComboBox *box, Fn &&fn)
 }
 
 } // namespace
+
+QStringList readValues(db::Recordset &rs, const QString &column)
+{
+    QStringList values;
+    while (!rs.eof()) {
+        const QVariant v = rs.value(column);
+        if (!v.isNull() && !v.toString().isEmpty())
+            values.append(v.toString());
+        rs.moveNext();
+    }
+    return values;
+}
 
 void fill(const QList<QComboBox *> &boxes, QStringList values)
 {

@@ -6,11 +6,19 @@
 
 class QComboBox;
 
+namespace db {
+class Recordset;
+}
+
 // Every copy of a lookup list holds the same values in the same order:
 // alphabetical, by the catalogue's own text comparison. Changing a list is
 // never an edit of the entry shown, so the boxes keep their texts and raise
 // no change events while their lists change.
 namespace lookuplists {
+
+// A column's values from the record set's current row to its end; rows with
+// a Null or empty value are skipped, so one bad row never cuts a list short.
+QStringList readValues(db::Recordset &rs, const QString &column);
 
 void fill(const QList<QComboBox *> &boxes, QStringList values);
 // The same with values already in that order (read through the catalogue's index).
