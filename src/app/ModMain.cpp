@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <cmath>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -68,6 +70,11 @@ void ShowCurrentRecord()
         FrmMain::setFieldText(fields[i], text);
     }
     g.LoadingRecord = false;
+}
+
+int TwipsToPixels(double twips)
+{
+    return int(std::lround(twips / 15.0));
 }
 
 void SetBusyPointer(bool flag)

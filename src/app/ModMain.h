@@ -59,6 +59,8 @@ void resetModMain();
 
 // Shared routines
 void ShowCurrentRecord();
+// A length of the original layout in twips, in pixels (15 twips to one), rounded.
+int TwipsToPixels(double twips);
 void SetBusyPointer(bool flag);
 void SelectAllText(QLineEdit *textBox);
 void FormatMediaNo(QLineEdit *textBox);

@@ -18,11 +18,6 @@ using feedback::Icon;
 
 namespace {
 
-int px(int twips)
-{
-    return twips / 15;
-}
-
 constexpr int kTitleLength = 50;
 
 } // namespace
@@ -34,31 +29,31 @@ FrmReportTitle::FrmReportTitle(FrmMain *main) : QDialog(main), m_main(main)
     setModal(true);
     if (main)
         setFont(main->font());
-    setFixedSize(px(6750), px(1665) + 6);
+    setFixedSize(TwipsToPixels(6750), TwipsToPixels(1665) + 6);
 
     Label1 = new QLabel(QStringLiteral("Report Title:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(px(120), px(120), px(2400), px(255));
+    Label1->setGeometry(TwipsToPixels(120), TwipsToPixels(120), TwipsToPixels(2400), TwipsToPixels(255));
 
     txtReportTitle = new QLineEdit(this);
     txtReportTitle->setObjectName(QStringLiteral("txtReportTitle"));
-    txtReportTitle->setGeometry(px(120), px(390), px(6510), px(315) + 6);
+    txtReportTitle->setGeometry(TwipsToPixels(120), TwipsToPixels(390), TwipsToPixels(6510), TwipsToPixels(315) + 6);
     txtReportTitle->setValidator(new TypingLimit(kTitleLength, txtReportTitle));
     Label1->setBuddy(txtReportTitle);
 
     CmdUpdate = new QPushButton(QStringLiteral("&Update"), this);
     CmdUpdate->setObjectName(QStringLiteral("CmdUpdate"));
-    CmdUpdate->setGeometry(px(3990), px(840), px(1215), px(375) + 4);
+    CmdUpdate->setGeometry(TwipsToPixels(3990), TwipsToPixels(840), TwipsToPixels(1215), TwipsToPixels(375) + 4);
     CmdUpdate->setDefault(true);
 
     CmdReturn = new QPushButton(QStringLiteral("&Return"), this);
     CmdReturn->setObjectName(QStringLiteral("CmdReturn"));
-    CmdReturn->setGeometry(px(5415), px(840), px(1215), px(375) + 4);
+    CmdReturn->setGeometry(TwipsToPixels(5415), TwipsToPixels(840), TwipsToPixels(1215), TwipsToPixels(375) + 4);
 
     lblMsgBar1 = new QLabel(this);
     lblMsgBar1->setObjectName(QStringLiteral("lblMsgBar1"));
     lblMsgBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblMsgBar1->setGeometry(px(120), px(1320), px(6510), px(255) + 6);
+    lblMsgBar1->setGeometry(TwipsToPixels(120), TwipsToPixels(1320), TwipsToPixels(6510), TwipsToPixels(255) + 6);
 
     connect(CmdUpdate, &QPushButton::clicked, this, &FrmReportTitle::CmdUpdate_Click);
     connect(CmdReturn, &QPushButton::clicked, this, &FrmReportTitle::CmdReturn_Click);

@@ -17,11 +17,6 @@
 
 namespace {
 
-int px(double twips)
-{
-    return int(std::lround(twips / 15.0));
-}
-
 // The grid column that shows a view field.
 int columnOfView(const QString &field)
 {
@@ -64,7 +59,7 @@ FrmBrowse::FrmBrowse(FrmMain *main) : QWidget(main, Qt::Window), m_main(main), m
     Grid1->setWordWrap(false);
     Grid1->move(0, 0);
     connect(Grid1, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { Grid1_DblClick(i.row()); });
-    resize(px(13170), px(10695) > 700 ? 700 : px(10695));
+    resize(TwipsToPixels(13170), TwipsToPixels(10695) > 700 ? 700 : TwipsToPixels(10695));
 }
 
 void FrmBrowse::resizeEvent(QResizeEvent *event)
@@ -74,10 +69,10 @@ void FrmBrowse::resizeEvent(QResizeEvent *event)
     const int w = int(std::lround((width() * 15.0 - 355) / 9 - 10));
     int total = 0;
     for (int c = 0; c < 9; ++c) {
-        Grid1->setColumnWidth(c, px(w));
-        total += px(w);
+        Grid1->setColumnWidth(c, TwipsToPixels(w));
+        total += TwipsToPixels(w);
     }
-    Grid1->resize(total + px(355), std::max(0, height() - px(500) + 30));
+    Grid1->resize(total + TwipsToPixels(355), std::max(0, height() - TwipsToPixels(500) + 30));
 }
 
 void FrmBrowse::keyPressEvent(QKeyEvent *event)

@@ -14,11 +14,6 @@
 
 namespace {
 
-int px(int twips)
-{
-    return int(std::lround(twips / 15.0));
-}
-
 struct TallyInfo {
     const char *heading;
     const char *sql;
@@ -130,7 +125,7 @@ FrmCounts::FrmCounts(QWidget *parent) : QDialog(parent), m_model(new CountsModel
     const auto button = [this](const char *name, const QString &caption, int n, Tally t) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(px(60 + n * 1700), 0, px(1275) + 20, px(495));
+        b->setGeometry(TwipsToPixels(60 + n * 1700), 0, TwipsToPixels(1275) + 20, TwipsToPixels(495));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, t] { runTally(t); });
         return b;
@@ -141,8 +136,8 @@ FrmCounts::FrmCounts(QWidget *parent) : QDialog(parent), m_model(new CountsModel
     cmdCategory = button("cmdCategory", QStringLiteral("&Category"), 3, Category);
 
     setColumnWidths();
-    setMinimumHeight(px(kMinHeight));
-    resize(px(kColumn1 + kColumn2 + 300 + 100) + 40, px(kMinHeight));
+    setMinimumHeight(TwipsToPixels(kMinHeight));
+    resize(TwipsToPixels(kColumn1 + kColumn2 + 300 + 100) + 40, TwipsToPixels(kMinHeight));
     runTally(Title);
 }
 
@@ -150,8 +145,8 @@ void FrmCounts::setColumnWidths()
 {
     Grid1->setColumnWidth(0, 0);
     Grid1->setColumnHidden(0, true);
-    Grid1->setColumnWidth(1, px(kColumn1));
-    Grid1->setColumnWidth(2, px(kColumn2));
+    Grid1->setColumnWidth(1, TwipsToPixels(kColumn1));
+    Grid1->setColumnWidth(2, TwipsToPixels(kColumn2));
 }
 
 void FrmCounts::runTally(Tally tally)
@@ -184,13 +179,13 @@ void FrmCounts::Grid1_Click(int column)
 void FrmCounts::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    const int gridWidth = Grid1->columnWidth(1) + Grid1->columnWidth(2) + px(300) + 40;
-    if (width() != gridWidth + px(100))
-        setFixedWidth(gridWidth + px(100));
-    const int buttonsTop = height() - px(1300);
+    const int gridWidth = Grid1->columnWidth(1) + Grid1->columnWidth(2) + TwipsToPixels(300) + 40;
+    if (width() != gridWidth + TwipsToPixels(100))
+        setFixedWidth(gridWidth + TwipsToPixels(100));
+    const int buttonsTop = height() - TwipsToPixels(1300);
     for (QPushButton *b : {cmdTitle, cmdLeadingActor, cmdSupportingActor, cmdCategory})
         b->move(b->x(), buttonsTop);
-    Grid1->resize(gridWidth, std::max(0, buttonsTop - px(240)));
+    Grid1->resize(gridWidth, std::max(0, buttonsTop - TwipsToPixels(240)));
 }
 
 void FrmCounts::closeEvent(QCloseEvent *event)

@@ -33,11 +33,6 @@ const Field kFields[] = {{"CATEGORY", "Category"},
                          {"SUPPORTING ACTOR", "ACTOR2"},
                          {"TITLE", "TITLE"}};
 
-int px(int twips)
-{
-    return twips / 15;
-}
-
 // A quote inside a formula literal is written twice, as the report engine reads it.
 QString formulaLiteral(const QString &text)
 {
@@ -53,33 +48,33 @@ FrmSearch::FrmSearch(FrmMain *main) : QDialog(main), m_main(main)
     setWindowTitle(QStringLiteral("Movie Search - Goto a Record"));
     setModal(true);
     setFont(main->font());
-    setFixedSize(px(6690) + 10, px(2910) + 10);
+    setFixedSize(TwipsToPixels(6690) + 10, TwipsToPixels(2910) + 10);
 
     lblField = new QLabel(QStringLiteral("&Sort Field"), this);
     lblField->setObjectName(QStringLiteral("lblField"));
-    lblField->setGeometry(px(240), px(180), px(2200), px(255));
+    lblField->setGeometry(TwipsToPixels(240), TwipsToPixels(180), TwipsToPixels(2200), TwipsToPixels(255));
     CmbField = new QComboBox(this);
     CmbField->setObjectName(QStringLiteral("CmbField"));
-    CmbField->setGeometry(px(240), px(450), px(2400), px(315) + 6);
+    CmbField->setGeometry(TwipsToPixels(240), TwipsToPixels(450), TwipsToPixels(2400), TwipsToPixels(315) + 6);
     lblField->setBuddy(CmbField);
 
     lblSearch_To = new QLabel(QStringLiteral("&Text to Search"), this);
     lblSearch_To->setObjectName(QStringLiteral("lblSearch_To"));
     lblFrom = new QLabel(QStringLiteral("&From"), this);
     lblFrom->setObjectName(QStringLiteral("lblFrom"));
-    lblFrom->setGeometry(px(2880), px(180), px(1500), px(255));
+    lblFrom->setGeometry(TwipsToPixels(2880), TwipsToPixels(180), TwipsToPixels(1500), TwipsToPixels(255));
     const auto box = [this](const char *name, int left, int width) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setMaxLength(15);
-        e->setGeometry(px(left), px(450), px(width), px(315) + 6);
+        e->setGeometry(TwipsToPixels(left), TwipsToPixels(450), TwipsToPixels(width), TwipsToPixels(315) + 6);
         e->installEventFilter(this);
         return e;
     };
     txtSearchString = box("txtSearchString", 2880, 3500);
     txtFrom = box("txtFrom", 2880, 1650);
     txtTo = box("txtTo", 4740, 1650);
-    lblSearch_To->setGeometry(txtSearchString->x(), px(180), px(1800), px(255));
+    lblSearch_To->setGeometry(txtSearchString->x(), TwipsToPixels(180), TwipsToPixels(1800), TwipsToPixels(255));
     lblSearch_To->setBuddy(txtSearchString);
     lblFrom->setBuddy(txtFrom);
     lblFrom->hide();
@@ -88,22 +83,22 @@ FrmSearch::FrmSearch(FrmMain *main) : QDialog(main), m_main(main)
 
     Frame1 = new QGroupBox(QStringLiteral("Search Type"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(px(240), px(1080), px(3300), px(1560));
+    Frame1->setGeometry(TwipsToPixels(240), TwipsToPixels(1080), TwipsToPixels(3300), TwipsToPixels(1560));
     optGotoRecord = new QRadioButton(QStringLiteral("&Go to a Record"), Frame1);
     optGotoRecord->setObjectName(QStringLiteral("optGotoRecord"));
-    optGotoRecord->setGeometry(px(240), px(420), px(2800), px(300));
+    optGotoRecord->setGeometry(TwipsToPixels(240), TwipsToPixels(420), TwipsToPixels(2800), TwipsToPixels(300));
     optGotoRecord->setChecked(true);
     optSetCriteria = new QRadioButton(QStringLiteral("Set a &Criteria"), Frame1);
     optSetCriteria->setObjectName(QStringLiteral("optSetCriteria"));
-    optSetCriteria->setGeometry(px(240), px(900), px(2800), px(300));
+    optSetCriteria->setGeometry(TwipsToPixels(240), TwipsToPixels(900), TwipsToPixels(2800), TwipsToPixels(300));
 
     CmdSearch = new QPushButton(QStringLiteral("S&earch"), this);
     CmdSearch->setObjectName(QStringLiteral("CmdSearch"));
-    CmdSearch->setGeometry(px(3900), px(1800), px(1215), px(375) + 4);
+    CmdSearch->setGeometry(TwipsToPixels(3900), TwipsToPixels(1800), TwipsToPixels(1215), TwipsToPixels(375) + 4);
     CmdSearch->setDefault(true);
     CmdAbort = new QPushButton(QStringLiteral("&Return"), this);
     CmdAbort->setObjectName(QStringLiteral("CmdAbort"));
-    CmdAbort->setGeometry(px(5220), px(1800), px(1215), px(375) + 4);
+    CmdAbort->setGeometry(TwipsToPixels(5220), TwipsToPixels(1800), TwipsToPixels(1215), TwipsToPixels(375) + 4);
 
     for (const Field &f : kFields)
         CmbField->addItem(QLatin1String(f.caption));

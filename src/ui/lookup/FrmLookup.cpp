@@ -50,23 +50,22 @@ FrmLookup::FrmLookup(Member member, FrmMain *main)
     setWindowTitle(QLatin1String(m_info.caption));
     setModal(true);
     setFont(main->font());
-    const auto px = [](int twips) { return twips / 15; };
-    setFixedSize(px(3825) + 8, px(2985) + 8);
+    setFixedSize(TwipsToPixels(3825) + 8, TwipsToPixels(2985) + 8);
 
     Label1 = new QLabel(QString::fromUtf8(m_info.label), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(px(210), px(120), px(1245) + 20, px(255));
+    Label1->setGeometry(TwipsToPixels(210), TwipsToPixels(120), TwipsToPixels(1245) + 20, TwipsToPixels(255));
     m_valueBox = new QComboBox(this);
     m_valueBox->setObjectName(QLatin1String(m_info.valueBox));
     m_valueBox->setEditable(true);
     m_valueBox->setInsertPolicy(QComboBox::NoInsert);
-    m_valueBox->setGeometry(px(180), px(420), px(3345), px(315));
+    m_valueBox->setGeometry(TwipsToPixels(180), TwipsToPixels(420), TwipsToPixels(3345), TwipsToPixels(315));
     Label1->setBuddy(m_valueBox);
 
-    const auto button = [this, px](const char *name, const QString &caption, int left, int top) {
+    const auto button = [this](const char *name, const QString &caption, int left, int top) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(px(left), px(top), px(1005), px(315) + 4);
+        b->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(1005), TwipsToPixels(315) + 4);
         return b;
     };
     CmdAdd = button("CmdAdd", QStringLiteral("&Add"), 360, 2220);
@@ -76,7 +75,7 @@ FrmLookup::FrmLookup(Member member, FrmMain *main)
     lblMsgBar1 = new QLabel(this);
     lblMsgBar1->setObjectName(QStringLiteral("lblMsgBar1"));
     lblMsgBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblMsgBar1->setGeometry(0, px(2730), width(), px(255) + 4);
+    lblMsgBar1->setGeometry(0, TwipsToPixels(2730), width(), TwipsToPixels(255) + 4);
     setTag("AddMode");
 
     connect(CmdAdd, &QPushButton::clicked, this, &FrmLookup::CmdAdd_Click);
