@@ -19,6 +19,11 @@ QString inForm(const QString &procedureName, const QString &form)
     return QStringLiteral(") in procedure %1 of Form '%2'").arg(procedureName, form);
 }
 
+QString plain(int number, const QString &description)
+{
+    return QStringLiteral("Error ") + QString::number(number) + QLatin1Char(' ') + description;
+}
+
 QString numbered(int number, const QString &description)
 {
     return QStringLiteral("Error#: ") + QString::number(number) + QStringLiteral(" - ") + description;

@@ -14,5 +14,7 @@ QString procedure(const db::DbError &e, const QString &ending);
 QString inForm(const QString &procedureName, const QString &form = QStringLiteral("FrmMain"));
 // "Error#: " & number & " - " & description
 QString numbered(int number, const QString &description);
+// "Error " & number & " " & description
+QString plain(int number, const QString &description);
 
 } // namespace errortext

@@ -3,6 +3,7 @@
 // and the report title editor.
 #include "ui/main/FrmMain.h"
 
+#include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "db/DbError.h"
@@ -117,11 +118,11 @@ void FrmMain::RunReport(OutputTo destination)
             feedback::msgBox(QStringLiteral("Cinefile1.rpt or Cinefile2.rpt file not found!"), Buttons::OkOnly,
                              Icon::Critical, QStringLiteral("Missing File Error"));
         else
-            feedback::msgBox(QStringLiteral("Error ") + QString::number(e.number()) + QLatin1Char(' ') + e.text(),
+            feedback::msgBox(errortext::plain(e.number(), e.text()),
                              Buttons::OkOnly, Icon::Critical, QStringLiteral("Error Trap"));
     } catch (const db::DbError &e) {
         SetBusyPointer(false);
-        feedback::msgBox(QStringLiteral("Error ") + QString::number(e.number()) + QLatin1Char(' ') + e.description(),
+        feedback::msgBox(errortext::plain(e.number(), e.description()),
                          Buttons::OkOnly, Icon::Critical, QStringLiteral("Error Trap"));
     }
     lblMsgBar1->setText(QStringLiteral("Report Processed"));

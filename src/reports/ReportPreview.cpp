@@ -1,5 +1,6 @@
 #include "reports/ReportPreview.h"
 
+#include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "reports/EngineError.h"
 #include "reports/ReportEngine.h"
@@ -24,7 +25,7 @@ namespace {
 
 void reportFailure(const EngineError &e)
 {
-    feedback::msgBox(QStringLiteral("Error ") + QString::number(e.number()) + QLatin1Char(' ') + e.text(),
+    feedback::msgBox(errortext::plain(e.number(), e.text()),
                      feedback::Buttons::OkOnly, feedback::Icon::Critical, QStringLiteral("Error Trap"));
 }
 

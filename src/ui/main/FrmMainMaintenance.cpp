@@ -1,6 +1,7 @@
 // Repair/Compact and Delete All Records.
 #include "ui/main/FrmMain.h"
 
+#include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "db/DbError.h"
@@ -219,7 +220,7 @@ void FrmMain::DeleteAllRecords()
         }
     } catch (const db::DbError &e) {
         if (e.number() != db::ErrUnspecified) {
-            feedback::msgBox(QStringLiteral("Error ") + QString::number(e.number()) + QLatin1Char(' ') + e.description(),
+            feedback::msgBox(errortext::plain(e.number(), e.description()),
                              Buttons::OkOnly, Icon::Critical, QStringLiteral("Error"));
             EndProgram();
             return;
