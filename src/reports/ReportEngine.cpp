@@ -82,10 +82,7 @@ void ReportEngine::PrintReport()
     auto prepared = std::make_shared<const PreparedReport>(prepareReport(m_catalogue, settings));
 
     if (Destination == OutputTo::Printer) {
-        QPrinter &p = printer();
-        p.setDocName(prepared->documentName);
-        const bool range = p.printRange() == QPrinter::PageRange && p.fromPage() > 0;
-        paintReport(*prepared, p, range ? p.fromPage() : 1, range ? p.toPage() : 0, ErrPrinter);
+        printReport(*prepared, printer());
         return;
     }
 

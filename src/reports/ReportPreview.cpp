@@ -210,10 +210,8 @@ void ReportPreview::printReport()
     QPrinter &printer = m_engine ? m_engine->printer() : local;
     if (!hooks().printDialog(printer, this))
         return;
-    printer.setDocName(m_report->documentName);
     try {
-        const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
-        paintReport(*m_report, printer, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, ErrPrinter);
+        reports::printReport(*m_report, printer);
     } catch (const EngineError &e) {
         reportFailure(e);
     }

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 #include <QPdfWriter>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -489,6 +490,13 @@ RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device
         catalogueFailed(q, QStringLiteral("The entries could not be read"));
     PageWriter writer(report, device, firstPage, lastPage, beginError);
     return writer.run(q);
+}
+
+RenderResult printReport(const PreparedReport &report, QPrinter &printer)
+{
+    printer.setDocName(report.documentName);
+    const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
+    return paintReport(report, printer, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, ErrPrinter);
 }
 
 QPageLayout defaultPageLayout()

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+class QPrinter;
+
 class QPagedPaintDevice;
 
 namespace db { class Connection; }
@@ -59,6 +61,9 @@ struct RenderResult {
 // entry's. A device that cannot be painted on is error beginError. Throws EngineError.
 RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device, int firstPage = 1,
                          int lastPage = 0, int beginError = ErrPrinter);
+
+// The same on a printer, for the pages its dialog chose (all, or a range).
+RenderResult printReport(const PreparedReport &report, QPrinter &printer);
 
 // A4 portrait with 15 mm margins: the page of a PDF written without a printer.
 QPageLayout defaultPageLayout();
