@@ -6,6 +6,7 @@
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "app/ModMain.h"
+#include "db/Views.h"
 #include "db/DbError.h"
 #include "reports/FrmReportTitle.h"
 #include "reports/ReportEngine.h"
@@ -21,19 +22,19 @@ using reports::OutputTo;
 
 namespace {
 
-// Sort order and heading of a report per field of the view (or of the criteria).
+// Sort order of a report per field of the view (or of the criteria); its
+// heading is the view's caption.
 struct ReportView {
     const char *field;
     const char *sortField0;
     const char *sortField1; // nullptr: sort field 1 keeps what it had
-    const char *formula0;
 };
 const ReportView kReportViews[] = {
-    {"MediaNo", "+{Main.MediaNo}", nullptr, "TxtTitle = 'View by Media Number'"},
-    {"Title", "+{Main.Title}", nullptr, "TxtTitle = 'View by Title'"},
-    {"Category", "+{Main.Category}", "+{Main.Title}", "TxtTitle = 'View by Category'"},
-    {"Actor1", "+{Main.Actor1}", "+{Main.Title}", "TxtTitle = 'View by Leading Actor'"},
-    {"Actor2", "+{Main.Actor2}", "+{Main.Title}", "TxtTitle = 'View by Supporting Actor'"},
+    {"MediaNo", "+{Main.MediaNo}", nullptr},
+    {"Title", "+{Main.Title}", nullptr},
+    {"Category", "+{Main.Category}", "+{Main.Title}"},
+    {"Actor1", "+{Main.Actor1}", "+{Main.Title}"},
+    {"Actor2", "+{Main.Actor2}", "+{Main.Title}"},
 };
 
 QString templateFile(bool fullReport)
@@ -104,7 +105,8 @@ void FrmMain::RunReport(OutputTo destination)
             report.SortFields[0] = QLatin1String(v.sortField0);
             if (v.sortField1)
                 report.SortFields[1] = QLatin1String(v.sortField1);
-            report.Formulas[0] = QLatin1String(v.formula0);
+            report.Formulas[0] = QStringLiteral("TxtTitle = '%1'")
+                                     .arg(QLatin1String(db::viewForField(QLatin1String(v.field))->caption));
             break;
         }
         report.WindowState = reports::PreviewWindowState::Maximized;

@@ -2,6 +2,7 @@
 
 #include "app/Feedback.h"
 #include "app/ModMain.h"
+#include "db/Views.h"
 #include "db/DbError.h"
 #include "ui/find/BrowseModel.h"
 #include "ui/main/FrmMain.h"
@@ -20,12 +21,12 @@ namespace {
 // The grid column that shows a view field.
 int columnOfView(const QString &field)
 {
-    static const QStringList views{QStringLiteral("MediaNo"), QStringLiteral("Title"), QStringLiteral("Category"),
-                                   QStringLiteral("Actor1"), QStringLiteral("Actor2")};
-    static const int columns[] = {0, 3, 4, 6, 7};
-    for (int i = 0; i < views.size(); ++i)
-        if (field.compare(views[i], Qt::CaseInsensitive) == 0)
-            return columns[i];
+    if (!db::viewForFieldAnyCase(field))
+        return -1;
+    const QStringList &columns = BrowseModel::columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (field.compare(columns[i], Qt::CaseInsensitive) == 0)
+            return i;
     return -1;
 }
 
