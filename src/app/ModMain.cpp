@@ -4,7 +4,7 @@
 #include "app/Feedback.h"
 #include "app/MediaNumber.h"
 #include "db/DbError.h"
-#include "db/Views.h"
+#include "db/MainTable.h"
 #include "ui/main/FrmMain.h"
 #include "Version.h"
 

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/FileSync.h"
+#include "db/MainTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,10 +29,7 @@ struct CatalogueTable {
 const QList<CatalogueTable> &catalogueTables()
 {
     static const QList<CatalogueTable> tables = {
-        {QStringLiteral("Main"),
-         {QStringLiteral("MediaNo"), QStringLiteral("MediaType"), QStringLiteral("Rating"), QStringLiteral("Title"),
-          QStringLiteral("Category"), QStringLiteral("Rated"), QStringLiteral("Actor1"), QStringLiteral("Actor2"),
-          QStringLiteral("Description")}},
+        {QStringLiteral("Main"), mainColumnNames()},
         {QStringLiteral("Actors"), {QStringLiteral("Actors")}},
         {QStringLiteral("Category"), {QStringLiteral("Category")}},
         {QStringLiteral("Rated"), {QStringLiteral("Rated")}},

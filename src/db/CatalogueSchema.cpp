@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/MainTable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +37,7 @@ QStringList schemaStatements()
     // and the view indexes ignore case and accents the same way.
     const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
     return {
-        QStringLiteral("CREATE TABLE Main (MediaNo%1, MediaType%1, Rating%1, Title%1, Category%1, Rated%1, "
-                       "Actor1%1, Actor2%1, Description%1)").arg(t),
+        QStringLiteral("CREATE TABLE Main (%1)").arg(mainColumnNames().join(t + QStringLiteral(", ")) + t),
         // One index per view order, ties included, so every view opens from an index.
         QStringLiteral("CREATE INDEX MainByMediaNo ON Main (MediaNo, Title)"),
         QStringLiteral("CREATE INDEX MainByTitle ON Main (Title, MediaNo)"),

@@ -6,7 +6,7 @@
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "app/ModMain.h"
-#include "db/Views.h"
+#include "db/MainTable.h"
 #include "db/DbError.h"
 #include "reports/FrmReportTitle.h"
 #include "reports/ReportEngine.h"
@@ -21,21 +21,6 @@ using feedback::Icon;
 using reports::OutputTo;
 
 namespace {
-
-// Sort order of a report per field of the view (or of the criteria); its
-// heading is the view's caption.
-struct ReportView {
-    const char *field;
-    const char *sortField0;
-    const char *sortField1; // nullptr: sort field 1 keeps what it had
-};
-const ReportView kReportViews[] = {
-    {"MediaNo", "+{Main.MediaNo}", nullptr},
-    {"Title", "+{Main.Title}", nullptr},
-    {"Category", "+{Main.Category}", "+{Main.Title}"},
-    {"Actor1", "+{Main.Actor1}", "+{Main.Title}"},
-    {"Actor2", "+{Main.Actor2}", "+{Main.Title}"},
-};
 
 QString templateFile(bool fullReport)
 {
@@ -99,15 +84,12 @@ void FrmMain::RunReport(OutputTo destination)
             field = searchWindow() ? searchWindow()->fieldTag() : QString();
         else
             field = g.MainRecordset.viewField;
-        for (const ReportView &v : kReportViews) {
-            if (field.compare(QLatin1String(v.field), Qt::CaseInsensitive) != 0)
-                continue;
-            report.SortFields[0] = QLatin1String(v.sortField0);
-            if (v.sortField1)
-                report.SortFields[1] = QLatin1String(v.sortField1);
-            report.Formulas[0] = QStringLiteral("TxtTitle = '%1'")
-                                     .arg(QLatin1String(db::viewForField(QLatin1String(v.field))->caption));
-            break;
+        // Sorted by the view's field (or the criteria's), its heading the view's caption.
+        if (const db::View *v = db::viewForFieldAnyCase(field)) {
+            report.SortFields[0] = QStringLiteral("+{Main.%1}").arg(QLatin1String(v->field));
+            if (v->reportTie)
+                report.SortFields[1] = QLatin1String(v->reportTie);
+            report.Formulas[0] = QStringLiteral("TxtTitle = '%1'").arg(QLatin1String(v->caption));
         }
         report.WindowState = reports::PreviewWindowState::Maximized;
         report.SelectionFormula = g.ReportSelection;

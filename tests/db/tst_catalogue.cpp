@@ -5,7 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
-#include "db/Views.h"
+#include "db/MainTable.h"
 
 #include <QFile>
 #include <QSqlQuery>

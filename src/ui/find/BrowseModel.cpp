@@ -2,23 +2,24 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/MainTable.h"
 
 BrowseModel::BrowseModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 const QStringList &BrowseModel::headings()
 {
-    static const QStringList h{QStringLiteral("MediaNo No."), QStringLiteral("Media Type"), QStringLiteral("Rating"),
-                               QStringLiteral("Title"), QStringLiteral("Category"), QStringLiteral("Rated"),
-                               QStringLiteral("Leading Actor"), QStringLiteral("Supporting Actor"),
-                               QStringLiteral("Description")};
+    static const QStringList h = [] {
+        QStringList captions;
+        for (const db::Column &c : db::mainColumns())
+            captions.append(QLatin1String(c.caption));
+        return captions;
+    }();
     return h;
 }
 
 const QStringList &BrowseModel::columns()
 {
-    static const QStringList c{QStringLiteral("MediaNo"), QStringLiteral("MediaType"), QStringLiteral("Rating"),
-                               QStringLiteral("Title"), QStringLiteral("Category"), QStringLiteral("Rated"),
-                               QStringLiteral("Actor1"), QStringLiteral("Actor2"), QStringLiteral("Description")};
+    static const QStringList c = db::mainColumnNames();
     return c;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/Feedback.h"
 #include "app/ModMain.h"
-#include "db/Views.h"
+#include "db/MainTable.h"
 #include "db/DbError.h"
 #include "ui/find/BrowseModel.h"
 #include "ui/main/FrmMain.h"

@@ -8,7 +8,7 @@
 #include "db/Recordset.h"
 #include "db/AccessImport.h"
 #include "db/DbError.h"
-#include "db/Views.h"
+#include "db/MainTable.h"
 #include "ui/about/FrmAbout.h"
 
 #include <QAction>
@@ -71,6 +71,22 @@ QFont statusFont(bool italic = false)
     f.setItalic(italic);
     return f;
 }
+
+// The View menu: one item per view order of the catalogue.
+struct ViewItem {
+    const char *field;
+    const char *menuName;
+    const char *caption;
+    const char *shortcut;
+    QAction *FrmMain::*member;
+};
+const ViewItem kViewItems[] = {
+    {"MediaNo", "mnuViewMediaNo", "By &Media Number", "Ctrl+E", &FrmMain::mnuViewMediaNo},
+    {"Title", "mnuViewTitle", "By &Title", "Ctrl+T", &FrmMain::mnuViewTitle},
+    {"Category", "mnuViewCategory", "By &Category", "Ctrl+Y", &FrmMain::mnuViewCategory},
+    {"Actor1", "mnuViewActor1", "By Leading Actor", "Ctrl+L", &FrmMain::mnuViewActor1},
+    {"Actor2", "mnuViewActor2", "By &Supporting Actor", "Ctrl+S", &FrmMain::mnuViewActor2},
+};
 
 QString countText(qint64 n)
 {
@@ -335,12 +351,9 @@ void FrmMain::buildMenus()
     mnuReportSetup = item(mnuReport, "mnuReportSetup", QStringLiteral("Printer Set&up"));
 
     mnuView = menu("mnuView", QStringLiteral("&Views"));
-    QAction **viewItems[] = {&mnuViewMediaNo, &mnuViewTitle, &mnuViewCategory, &mnuViewActor1, &mnuViewActor2};
-    int i = 0;
-    for (const db::View &v : db::views()) {
-        *viewItems[i++] = item(mnuView, v.menuName, QString::fromLatin1(v.menuCaption), v.shortcut,
+    for (const ViewItem &v : kViewItems)
+        this->*v.member = item(mnuView, v.menuName, QLatin1String(v.caption), v.shortcut,
                                QLatin1String(v.field) == QLatin1String("Title") ? 1 : 0);
-    }
 
     mnuCounts = bar->addAction(QStringLiteral("&Counts"));
     mnuCounts->setObjectName(QStringLiteral("mnuCounts"));
@@ -395,8 +408,10 @@ template <typename Fn> void FrmMain::guarded(const char *procedure, Fn &&fn)
 
 QAction *FrmMain::viewMenuItem(const QString &field) const
 {
-    const db::View *v = db::viewForFieldAnyCase(field);
-    return v ? findChild<QAction *>(QLatin1String(v->menuName)) : nullptr;
+    for (const ViewItem &v : kViewItems)
+        if (field.compare(QLatin1String(v.field), Qt::CaseInsensitive) == 0)
+            return this->*v.member;
+    return nullptr;
 }
 
 void FrmMain::mnuView_Click(const QString &field)
