@@ -10,6 +10,7 @@
 #include "ui/find/FrmBrowse.h"
 #include "ui/find/FrmCounts.h"
 #include "ui/find/FrmSearch.h"
+#include "session/CatalogueSession.h"
 #include "ui/main/FrmMain.h"
 #include "reports/ReportRenderer.h"
 
@@ -184,7 +185,8 @@ void benchSize(int size, const QString &dir)
     g.endProcess = [] {};
     InitAboutTexts();
 
-    auto w = std::make_unique<FrmMain>(); // building the widgets is not the catalogue's work
+    CatalogueSession session;
+    auto w = std::make_unique<FrmMain>(session); // building the widgets is not the catalogue's work
     const double openOurs = seconds([&] { w->Form_Load(); });
     double openBase;
     {
@@ -200,10 +202,10 @@ void benchSize(int size, const QString &dir)
     }
     row("open, first entry", size, openOurs, openBase);
     if (qEnvironmentVariableIsSet("BENCH_DETAIL")) {
-        row("  GetActors", size, seconds([&] { w->GetActors(); }), 0);
-        row("  GetCategory", size, seconds([&] { w->GetCategory(); }), 0);
-        row("  SetViewOrder", size, seconds([&] { SetViewOrder(QStringLiteral("Title")); }), 0);
-        row("  GetOptions", size, seconds([&] { w->GetOptions(); }), 0);
+        row("  GetActors", size, seconds([&] { session.GetActors(); }), 0);
+        row("  GetCategory", size, seconds([&] { session.GetCategory(); }), 0);
+        row("  SetViewOrder", size, seconds([&] { session.SetViewOrder(QStringLiteral("Title")); }), 0);
+        row("  GetOptions", size, seconds([&] { session.GetOptions(); }), 0);
     }
     w->show();
     QApplication::setActiveWindow(w.get());
@@ -228,7 +230,7 @@ void benchSize(int size, const QString &dir)
         raw.run("SELECT * FROM Main ORDER BY Title DESC, MediaNo DESC LIMIT 1");
     }));
 
-    auto *search = new FrmSearch(w.get());
+    auto *search = new FrmSearch(session, w.get());
     const auto goTo = [&](const char *text) {
         search->SetSearchType(true);
         search->CmbField->setCurrentText(QStringLiteral("TITLE"));
@@ -251,7 +253,7 @@ void benchSize(int size, const QString &dir)
     if (w->browseWindow())
         w->browseWindow()->hide();
 
-    auto *counts = new FrmCounts(w.get());
+    auto *counts = new FrmCounts(session, w.get());
     const char *tallies[] = {"Title", "Actor1", "Actor2", "Category"};
     for (int t = 0; t < 4; ++t) {
         const QByteArray sql = QByteArray("SELECT ") + tallies[t] + ", Count([" + tallies[t] + "]) AS Tally FROM Main GROUP BY " + tallies[t];
@@ -297,7 +299,7 @@ void benchSize(int size, const QString &dir)
             settings.formulas = {QStringLiteral("TxtTitle = 'View by Title'")};
             reports::RenderResult result;
             const double ours = seconds([&] {
-                const reports::PreparedReport r = reports::prepareReport(modMain().CatalogueConnection, settings);
+                const reports::PreparedReport r = reports::prepareReport(session.CatalogueConnection, settings);
                 result = reports::renderToPdf(r, home + QStringLiteral("bench.pdf"));
             });
             const double base = seconds([&] { raw.run("SELECT * FROM Main ORDER BY Title"); });
@@ -310,10 +312,10 @@ void benchSize(int size, const QString &dir)
 
     raw.c.close();
     fresh();
-    w->InitializeDatabase();
+    session.InitializeDatabase();
     row("Repair/Compact", size, seconds([&] {
         feedback::testing::answerNext(feedback::Answer::Yes);
-        w->RepairDatabase(true);
+        session.RepairDatabase(true);
     }), seconds([&] {
         Raw r(work);
         QFile::remove(home + QStringLiteral("base.mdb"));
@@ -322,14 +324,14 @@ void benchSize(int size, const QString &dir)
     QFile::remove(home + QStringLiteral("base.mdb"));
 
     fresh();
-    w->InitializeDatabase();
-    w->RecordCount = modMain().MainRecordset.recordCount();
+    session.InitializeDatabase();
+    session.setRecordCount(session.MainRecordset.recordCount());
     const double delOurs = seconds([&] {
         feedback::testing::answerNext(feedback::Answer::Yes);
         feedback::testing::answerNext(feedback::Answer::Yes);
         w->DeleteAllRecords();
     });
-    modMain().CatalogueConnection.close();
+    session.CatalogueConnection.close();
     fresh();
     const double delBase = seconds([&] {
         Raw r(work);

@@ -33,6 +33,26 @@ void beep();
 void setBusyPointer(bool busy);
 bool busyPointer();
 
+// The busy pointer for as long as a command runs: shown when made, the normal
+// pointer back when the command leaves, by any path. restore() gives it back
+// earlier (before a closing message, say).
+class BusyPointer {
+public:
+    BusyPointer() { setBusyPointer(true); }
+    ~BusyPointer() { restore(); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+    void restore()
+    {
+        if (m_held)
+            setBusyPointer(false);
+        m_held = false;
+    }
+
+private:
+    bool m_held = true;
+};
+
 // Test hooks.
 namespace testing {
 void enable();                 // boxes are never shown, beeps are counted

@@ -1,25 +1,13 @@
 #include "app/ModMain.h"
 
-#include "app/ErrorText.h"
-#include "app/Feedback.h"
-#include "app/MediaNumber.h"
-#include "db/DbError.h"
-#include "db/MainTable.h"
-#include "ui/main/FrmMain.h"
 #include "Version.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QStandardPaths>
 
-#include <cmath>
-
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -28,12 +16,6 @@ std::unique_ptr<ModMain> &instance()
 {
     static std::unique_ptr<ModMain> g = std::make_unique<ModMain>();
     return g;
-}
-
-void defaultEndProcess()
-{
-    std::fflush(nullptr);
-    ::_exit(0);
 }
 
 } // namespace
@@ -48,101 +30,14 @@ void resetModMain()
     instance() = std::make_unique<ModMain>();
 }
 
-void ShowCurrentRecord()
+void EndProcess()
 {
-    ModMain &g = modMain();
-    FrmMain *w = g.frmMain;
-    if (!w)
+    if (modMain().endProcess) {
+        modMain().endProcess();
         return;
-    g.LoadingRecord = true;
-    db::Recordset &rs = g.CriteriaMode ? g.CriteriaRecordset : g.MainRecordset;
-    // Each field gets its column's text, or stays empty when there is none
-    // (Null, no current row, a closed record set).
-    const auto fields = w->entryFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        QString text;
-        try {
-            const QVariant v = rs.value(QLatin1String(FrmMain::kEntryColumns[i]));
-            if (!v.isNull())
-                text = v.toString();
-        } catch (const db::DbError &) {
-        }
-        FrmMain::setFieldText(fields[i], text);
     }
-    g.LoadingRecord = false;
-}
-
-int TwipsToPixels(double twips)
-{
-    return int(std::lround(twips / 15.0));
-}
-
-void SetBusyPointer(bool flag)
-{
-    feedback::setBusyPointer(flag);
-}
-
-void SelectAllText(QLineEdit *textBox)
-{
-    textBox->setSelection(0, int(textBox->text().size()));
-}
-
-void FormatMediaNo(QLineEdit *textBox)
-{
-    const QString formatted = medianumber::sixDigitForm(textBox->text());
-    if (formatted != textBox->text())
-        textBox->setText(formatted);
-}
-
-void SetViewOrder(const QString &field)
-{
-    ModMain &g = modMain();
-    SetBusyPointer(true);
-    g.MainRecordset.close();
-    try {
-        if (const db::View *v = db::viewForField(field)) {
-            QString caption = field;
-            SetViewCaption(caption);
-            g.MainRecordset.open(g.CatalogueConnection, QLatin1String(v->sql), db::CursorType::Keyset,
-                                 db::LockType::Optimistic);
-            g.MainRecordset.viewField = field;
-        }
-    } catch (...) {
-        ShowCurrentRecord();
-        SetBusyPointer(false);
-        throw;
-    }
-    ShowCurrentRecord();
-    SetBusyPointer(false);
-}
-
-void SetViewCaption(QString &field)
-{
-    field = field.toUpper();
-    const db::View *view = db::viewForFieldAnyCase(field);
-    FrmMain *w = modMain().frmMain;
-    if (!view || !w)
-        return;
-    for (const db::View &v : db::views())
-        w->viewMenuItem(QLatin1String(v.field))->setChecked(&v == view);
-    w->lblMsgBar2->setText(QLatin1String(view->caption));
-}
-
-void SetCriteriaLock(bool lock)
-{
-    FrmMain *w = modMain().frmMain;
-    if (!w)
-        return;
-    w->CmdAdd->setEnabled(!lock);
-    w->CmdDelete->setEnabled(!lock);
-    w->mnuRepairDatabase->setEnabled(!lock);
-    w->mnuFileDeleteAll->setEnabled(!lock);
-    w->mnuView->menuAction()->setEnabled(!lock);
-}
-
-void SaveViewOrder()
-{
-    modMain().SavedViewField = modMain().MainRecordset.viewField;
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 void AddBackslash(QString &path)
@@ -200,27 +95,4 @@ void DisplayHelpOnHelp(QWidget *window, qint32 contextNumber)
         return;
     if (modMain().showHelp)
         modMain().showHelp(window, file, contextNumber);
-}
-
-void EndProgram()
-{
-    ModMain &g = modMain();
-    // Every step is tried, whatever the one before did.
-    db::Recordset *sets[] = {&g.MainRecordset, &g.CriteriaRecordset, &g.ActorsRecordset,
-                             &g.CategoryRecordset, &g.RatedRecordset, &g.MediaTypeRecordset};
-    for (db::Recordset *rs : sets) {
-        try {
-            rs->close();
-        } catch (...) {
-        }
-    }
-    try {
-        g.CatalogueConnection.close();
-    } catch (...) {
-    }
-    SetBusyPointer(false);
-    if (g.endProcess)
-        g.endProcess();
-    else
-        defaultEndProcess();
 }

@@ -2,10 +2,12 @@
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
-#include "app/TypingLimit.h"
 #include "app/ModMain.h"
 #include "db/DbError.h"
-#include "ui/main/FrmMain.h"
+#include "session/CatalogueSession.h"
+#include "ui/common/TextBoxes.h"
+#include "ui/common/Twips.h"
+#include "ui/common/TypingLimit.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,13 +24,13 @@ constexpr int kTitleLength = 50;
 
 } // namespace
 
-FrmReportTitle::FrmReportTitle(FrmMain *main) : QDialog(main), m_main(main)
+FrmReportTitle::FrmReportTitle(CatalogueSession &session, QWidget *parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("FrmReportTitle"));
     setWindowTitle(QStringLiteral("Report Title"));
     setModal(true);
-    if (main)
-        setFont(main->font());
+    if (parent)
+        setFont(parent->font());
     setFixedSize(TwipsToPixels(6750), TwipsToPixels(1665) + 6);
 
     Label1 = new QLabel(QStringLiteral("Report Title:"), this);
@@ -62,7 +64,7 @@ FrmReportTitle::FrmReportTitle(FrmMain *main) : QDialog(main), m_main(main)
 
 FrmReportTitle::~FrmReportTitle()
 {
-    m_titleRecordset.close();
+    m_session.CloseReportTitle();
 }
 
 void FrmReportTitle::setStatus(const QString &text)
@@ -73,15 +75,12 @@ void FrmReportTitle::setStatus(const QString &text)
 
 void FrmReportTitle::Form_Load()
 {
-    ModMain &g = modMain();
-    m_titleRecordset.open(g.CatalogueConnection, QStringLiteral("Select Title from ReportTitle"),
-                          db::CursorType::Dynamic, db::LockType::Optimistic);
-    if (m_titleRecordset.bof() && m_titleRecordset.eof())
+    const std::optional<QString> stored = m_session.OpenReportTitle();
+    if (!stored)
         txtReportTitle->clear();
     else
-        txtReportTitle->setText(m_titleRecordset.value(QStringLiteral("Title")).toString());
-    if (m_main)
-        m_main->lblMsgBar1->clear();
+        txtReportTitle->setText(*stored);
+    m_session.ShowMessage(QString());
     txtReportTitle->setFocus();
     SelectAllText(txtReportTitle);
 }
@@ -103,11 +102,7 @@ bool FrmReportTitle::showModal()
 void FrmReportTitle::CmdUpdate_Click()
 {
     try {
-        const bool adding = m_titleRecordset.bof() && m_titleRecordset.eof();
-        if (adding)
-            m_titleRecordset.addNew();
-        m_titleRecordset.setValue(QStringLiteral("Title"), txtReportTitle->text());
-        m_titleRecordset.update();
+        const bool adding = m_session.StoreReportTitle(txtReportTitle->text());
         // Said only once the title is stored: a refused write claims nothing.
         if (adding)
             setStatus(QStringLiteral("Record Add"));

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "db/Recordset.h"
-
 #include <QDialog>
 
-class FrmMain;
+class CatalogueSession;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,7 +12,7 @@ class QPushButton;
 class FrmReportTitle : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmReportTitle(FrmMain *main);
+    FrmReportTitle(CatalogueSession &session, QWidget *parent);
     ~FrmReportTitle() override;
 
     // Opens the record set and shows the stored title. Throws DbError.
@@ -41,6 +39,5 @@ protected:
 private:
     void setStatus(const QString &text);
 
-    FrmMain *m_main;
-    db::Recordset m_titleRecordset;
+    CatalogueSession &m_session;
 };

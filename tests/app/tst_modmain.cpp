@@ -1,6 +1,8 @@
 // Shared routines and program-wide state.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/MediaNumber.h"
 #include "app/ModMain.h"
 
@@ -54,12 +56,12 @@ private slots:
     {
         Fixture fx;
         fx.lay({film("000001", "Alien")});
-        ModMain &g = modMain();
+        CatalogueSession &g = session();
         g.CatalogueConnection.open(fx.catalogue());
         g.ActorsRecordset.open(g.CatalogueConnection, "Select Actors from Actors", db::CursorType::Dynamic,
                                db::LockType::Optimistic);
-        SetBusyPointer(true);
-        EndProgram(); // the main record set was never opened: the rest still closes
+        feedback::setBusyPointer(true);
+        g.EndProgram(); // the main record set was never opened: the rest still closes
         QCOMPARE(fx.endProgramCalls(), 1);
         QVERIFY(!g.ActorsRecordset.isOpen());
         QVERIFY(!g.CatalogueConnection.isOpen());
@@ -68,11 +70,14 @@ private slots:
 
     void resetGivesAFreshState()
     {
-        modMain().BookmarkHeld = true;
-        modMain().SavedViewField = "Title";
-        resetModMain();
-        QVERIFY(!modMain().BookmarkHeld);
-        QVERIFY(modMain().SavedViewField.isEmpty());
+        {
+            Fixture earlier;
+            session().BookmarkHeld = true;
+            session().SavedViewField = "Title";
+        }
+        Fixture fx; // a fresh program state
+        QVERIFY(!session().BookmarkHeld);
+        QVERIFY(session().SavedViewField.isEmpty());
     }
 
     void mediaNumberReading_data()

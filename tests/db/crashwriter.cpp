@@ -9,6 +9,7 @@
 #include "db/AccessImport.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "session/CatalogueSession.h"
 #include "ui/lookup/FrmLookup.h"
 #include "ui/main/FrmMain.h"
 
@@ -67,9 +68,10 @@ public:
     ModMain &g = modMain();
     g.AppPath = QFileInfo(file).absolutePath() + QLatin1Char('/');
     g.endProcess = [] {};
-    FrmMain w;
+    CatalogueSession session;
+    FrmMain w(session);
     w.Form_Load();
-    FrmLookup editor(FrmLookup::Category, &w);
+    FrmLookup editor(FrmLookup::Category, session, &w);
     editor.Form_Load();
     for (int i = 1;; ++i) {
         editor.CmdAdd->click();

@@ -1,6 +1,8 @@
 // Repair/Compact, Delete All Records, and opening an Access catalogue.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/ModMain.h"
 #include "db/Connection.h"
 #include "db/Maintenance.h"
@@ -95,12 +97,12 @@ private slots:
     void repairCompactsKeepsTheOldFileAndTheView()
     {
         open(0);
-        modMain().CatalogueConnection.close();
+        session().CatalogueConnection.close();
         fx->sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                 "INSERT INTO Main (MediaNo, Title, Category, Description) "
                 "SELECT printf('%06d', i), 'Film ' || i, 'Drama', printf('%.200c', 'x') FROM n");
         fx->sql("DELETE FROM Main WHERE MediaNo > '000010'"); // leaves free pages to compact away
-        w->InitializeDatabase();
+        w->session().InitializeDatabase();
         w->mnuViewCategory->trigger();
         const QByteArray before = bytes(fx->catalogue());
         QFile leftover(path("CinefileREBUILT.mdb")); // from an earlier failed run
@@ -297,7 +299,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(before);
         }
-        FrmMain main;
+        FrmMain main(session());
         main.Form_Load();
         QVERIFY(!fbt::boxes().isEmpty());
         const QString text = fbt::boxes().first().text;

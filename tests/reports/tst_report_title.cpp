@@ -1,6 +1,8 @@
 // The report title editor, and the title it keeps reaching the report.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "ReportText.h"
 
 #include "app/ModMain.h"
@@ -38,7 +40,7 @@ class TstReportTitle : public QObject {
             fx->sql("INSERT INTO ReportTitle (Title) VALUES (?)", {t});
         w = fx->openMain();
         w->lblMsgBar1->setText("Opening Report Title Form...");
-        editor = std::make_unique<FrmReportTitle>(w);
+        editor = std::make_unique<FrmReportTitle>(w->session(), w);
         editor->Form_Load();
         editor->show();
         QApplication::setActiveWindow(editor.get());
@@ -159,7 +161,7 @@ private slots:
         fx = std::make_unique<Fixture>();
         fx->lay({film("000001", "Alien")});
         w = fx->openMain();
-        modMain().CatalogueConnection.execute("DROP TABLE ReportTitle");
+        session().CatalogueConnection.execute("DROP TABLE ReportTitle");
         w->mnuReportTitle->trigger();
         QCOMPARE(fbt::boxes().size(), 1);
         QVERIFY(fbt::lastBox().text.contains("in procedure Form_Load of Form 'FrmReportTitle'"));

@@ -2,6 +2,8 @@
 // grammar and templates, and the document that comes out, read back as text.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "ReportText.h"
 
 #include "app/ModMain.h"
@@ -89,7 +91,7 @@ class TstReports : public QObject {
             s->CmdSearch->click();
         });
         w->CmdSearch->click();
-        QVERIFY(modMain().CriteriaMode);
+        QVERIFY(session().CriteriaMode());
     }
     // Print to Screen, then the shown preview's document as text.
     QString reportToScreen()
@@ -120,7 +122,7 @@ class TstReports : public QObject {
         s.templatePath = fx->dir() + QLatin1Char('/') + templateName;
         s.sortFields = sortFields;
         s.selectionFormula = selection;
-        return reports::prepareReport(modMain().CatalogueConnection, s);
+        return reports::prepareReport(session().CatalogueConnection, s);
     }
 
 private slots:
@@ -246,7 +248,7 @@ private slots:
         QCOMPARE(orderIn(text, allTitles()), (QStringList{"Amelie", "Die Hard", "Charade", "North by Northwest"}));
 
         w->CmdSearch->click(); // reset
-        QVERIFY(!modMain().CriteriaMode);
+        QVERIFY(!session().CriteriaMode());
         QCOMPARE(r.SelectionFormula, QString());
         const QString again = reportToScreen();
         QCOMPARE(r.SelectionFormula, QString());
@@ -410,7 +412,7 @@ private slots:
     void aRefusalReachesTheUserAsAnErrorTrap()
     {
         open();
-        modMain().ReportSelection = "{Main.Title} <> 'A'";
+        session().setReportSelection("{Main.Title} <> 'A'");
         w->mnuReportToScreen->trigger();
         QCOMPARE(fbt::lastBox().title, QString("Error Trap"));
         QVERIFY2(fbt::lastBox().text.startsWith("Error 20510 Selection formula"), qPrintable(fbt::lastBox().text));

@@ -2,6 +2,7 @@
 
 #include "app/ModMain.h"
 #include "db/Connection.h"
+#include "session/CatalogueSession.h"
 #include "ui/main/FrmMain.h"
 
 #include <QApplication>
@@ -41,6 +42,16 @@ QList<QVariantList> rowsOf(const QString &file, const QString &sql)
     return rowsOf(c, sql);
 }
 
+namespace {
+QList<CatalogueSession *> g_sessions; // of the fixtures alive, newest last
+} // namespace
+
+CatalogueSession &session()
+{
+    Q_ASSERT(!g_sessions.isEmpty());
+    return *g_sessions.last();
+}
+
 Fixture::Fixture(const QString &parent)
     : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/reelquist-XXXXXX")
                              : parent + QStringLiteral("/reelquist-XXXXXX"))
@@ -53,11 +64,15 @@ Fixture::Fixture(const QString &parent)
     InitAboutTexts();
     auto ended = m_ended;
     g.endProcess = [ended] { ++*ended; };
+    m_session = std::make_unique<CatalogueSession>();
+    g_sessions.append(m_session.get());
 }
 
 Fixture::~Fixture()
 {
     m_main.reset();
+    g_sessions.removeOne(m_session.get());
+    m_session.reset();
     resetModMain();
 }
 
@@ -92,7 +107,7 @@ QVariant Fixture::scalar(const QString &statement, const QVariantList &params)
 
 FrmMain *Fixture::openMain(bool activate)
 {
-    m_main = std::make_unique<FrmMain>();
+    m_main = std::make_unique<FrmMain>(*m_session);
     m_main->Form_Load();
     if (!activate)
         return m_main.get();

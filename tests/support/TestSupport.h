@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CatalogueSession;
 class FrmMain;
 
 namespace db {
@@ -25,8 +26,12 @@ QList<QVariantList> rowsOf(db::Connection &c, const QString &sql);
 // The same on a file of its own connection.
 QList<QVariantList> rowsOf(const QString &file, const QString &sql);
 
-// A fresh program state in a temporary AppPath, with boxes and beeps scripted.
-// EndProgram is recorded instead of ending the test process.
+// The session of the newest fixture alive.
+CatalogueSession &session();
+
+// A fresh program state and session in a temporary AppPath, with boxes and
+// beeps scripted. The end of the program is recorded instead of ending the
+// test process.
 class Fixture {
 public:
     // The temporary AppPath is made inside `parent` when one is given.
@@ -44,10 +49,13 @@ public:
     // which gives the media number box the focus as at start-up.
     FrmMain *openMain(bool activate = true);
     FrmMain *main() const { return m_main.get(); }
+    // The catalogue's session the main window works on.
+    CatalogueSession &session() const { return *m_session; }
     int endProgramCalls() const { return *m_ended; }
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<CatalogueSession> m_session;
     std::unique_ptr<FrmMain> m_main;
     std::shared_ptr<int> m_ended = std::make_shared<int>(0);
 };

@@ -5,6 +5,8 @@
 // sound, and every value reads back as the program meant to store it.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/ModMain.h"
 #include "reports/FrmReportTitle.h"
 #include "reports/ReportEngine.h"
@@ -48,7 +50,7 @@ int traceStatement(unsigned, void *, void *, void *text)
 void traceProgramConnection()
 {
     g_statements.clear();
-    const QVariant h = modMain().CatalogueConnection.database().driver()->handle();
+    const QVariant h = session().CatalogueConnection.database().driver()->handle();
     QVERIFY(h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0);
     sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
     QVERIFY(handle);
@@ -219,7 +221,7 @@ private slots:
         QFETCH(QString, input);
         open(kFilms);
         w->CmdAdd->click();
-        QVERIFY(w->InAddMode);
+        QVERIFY(w->session().InAddMode());
         w->txtTitle->setFocus(); // leaving the number pads it
         QCOMPARE(w->txtMediaNo->text(), QString("000004"));
         w->txtTitle->setText(input);
@@ -297,7 +299,7 @@ private slots:
         if (member == FrmLookup::Actors) {
             e = w->actorEditor();
         } else {
-            ownedLookup = std::make_unique<FrmLookup>(FrmLookup::Member(member), w);
+            ownedLookup = std::make_unique<FrmLookup>(FrmLookup::Member(member), w->session(), w);
             e = ownedLookup.get();
             e->Form_Load();
         }
@@ -331,7 +333,7 @@ private slots:
         open({film("000001", input, input.left(15), input.left(30), input.left(30)), film("000002", "Zulu"),
               film("000003", "Mad Max")});
         w->mnuViewMediaNo->trigger(); // the hostile entry comes first, whatever a wildcard matches
-        FrmSearch *s = new FrmSearch(w);
+        FrmSearch *s = new FrmSearch(w->session(), w);
         for (const char *field : {"TITLE", "CATEGORY", "LEADING ACTOR", "SUPPORTING ACTOR"}) {
             w->CmdLast->click();
             fbt::reset();
@@ -355,18 +357,18 @@ private slots:
             s->txtTo->setText(input);
             s->CmdSearch->click();
             QVERIFY2(fbt::boxes().isEmpty(), qPrintable(QString(field) + ": " + fbt::lastBox().text));
-            QVERIFY(modMain().CriteriaMode);
+            QVERIFY(session().CriteriaMode());
             QCOMPARE(w->lblMsgBar3->text(), QString("1 records "));
             QCOMPARE(w->txtMediaNo->text(), QString("000001"));
             const QString from = input.left(15);
-            QCOMPARE(modMain().ReportSelection, QString("{Main.%1} >= %2 AND {Main.%1} <= %3")
+            QCOMPARE(session().ReportSelection(), QString("{Main.%1} >= %2 AND {Main.%1} <= %3")
                                                     .arg(s->fieldTag(), formulaLiteral(from),
                                                          formulaLiteral(from + "z")));
             // A report of the selection runs, without a complaint.
             QVERIFY(reportToScreen());
             QVERIFY2(fbt::boxes().isEmpty(), qPrintable(fbt::lastBox().text));
             w->CmdSearch->click(); // reset
-            QVERIFY(!modMain().CriteriaMode);
+            QVERIFY(!session().CriteriaMode());
         }
         checkIntact(3, input);
     }
@@ -378,7 +380,7 @@ private slots:
     {
         QFETCH(QString, input);
         open(kFilms);
-        titleEditor = std::make_unique<FrmReportTitle>(w);
+        titleEditor = std::make_unique<FrmReportTitle>(w->session(), w);
         titleEditor->Form_Load();
         titleEditor->show();
         titleEditor->txtReportTitle->setText(input);

@@ -7,6 +7,8 @@
 // private to this test, so nothing outside it sees them.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/ModMain.h"
 #include "db/Connection.h"
 #include "reports/FrmReportTitle.h"
@@ -219,14 +221,14 @@ private slots:
             w->CmdAdd->click();
             w->txtTitle->setText("Heat");
             w->CmdAdd->click();
-            QVERIFY(w->InAddMode);
+            QVERIFY(w->session().InAddMode());
             QCOMPARE(w->txtTitle->text(), QString("Heat"));
         } else if (write == "delete") {
             fbt::answerNext(Answer::Yes);
             w->CmdDelete->click();
             QCOMPARE(w->txtTitle->text(), QString("Alien"));
         } else if (write == "lookup add" || write == "lookup delete") {
-            lookup = std::make_unique<FrmLookup>(FrmLookup::Category, w);
+            lookup = std::make_unique<FrmLookup>(FrmLookup::Category, w->session(), w);
             lookup->Form_Load();
             lookup->show();
             if (write == "lookup add") {
@@ -246,7 +248,7 @@ private slots:
             w->mnuOptionsBookmark->trigger();
             w->close();
         } else if (write == "report title") {
-            title = std::make_unique<FrmReportTitle>(w);
+            title = std::make_unique<FrmReportTitle>(w->session(), w);
             title->Form_Load();
             title->show();
             title->txtReportTitle->setText("Other Films");

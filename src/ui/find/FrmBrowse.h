@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class BrowseModel;
-class FrmMain;
+class CatalogueSession;
 class QLabel;
 class QTableView;
 
@@ -12,10 +12,10 @@ class QTableView;
 class FrmBrowse : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmBrowse(FrmMain *main);
+    FrmBrowse(CatalogueSession &session, QWidget *parent);
 
-    // Fills the grid from the set the main window shows, under the main
-    // window's progress bar; Esc on the main window stops it.
+    // Fills the grid from the set the main window shows (the session shows
+    // the progress; Esc on the main window stops it).
     void fill();
     void Grid1_DblClick(int row);
 
@@ -28,6 +28,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    FrmMain *m_main;
+    CatalogueSession &m_session;
     BrowseModel *m_model;
 };

@@ -1,29 +1,22 @@
 #include "ui/find/FrmCounts.h"
 
-#include "app/ModMain.h"
+#include "app/Feedback.h"
 #include "db/Collation.h"
-#include "db/DbError.h"
+#include "db/MainTable.h"
+#include "session/CatalogueSession.h"
+#include "ui/common/Twips.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 
 #include <algorithm>
 
 namespace {
 
-struct TallyInfo {
-    const char *heading;
-    const char *sql;
-};
-const TallyInfo kTallies[] = {
-    {"Title", "SELECT Title, Count([Title]) AS Tally FROM Main GROUP BY Title"},
-    {"Leading Actor", "SELECT Actor1, Count([Actor1]) AS Tally FROM Main GROUP BY Actor1"},
-    {"Supporting Actor", "SELECT Actor2, Count([Actor2]) AS Tally FROM Main GROUP BY Actor2"},
-    {"Category", "SELECT Category, Count([Category]) AS Tally FROM Main GROUP BY Category"},
-};
+// The column each tally counts, in the order of the Tally values.
+constexpr db::Col kTallies[] = {db::Col::Title, db::Col::Actor1, db::Col::Actor2, db::Col::Category};
 
 constexpr int kMinHeight = 6885;
 constexpr int kColumn1 = 5470;
@@ -104,7 +97,8 @@ QVariant CountsModel::headerData(int section, Qt::Orientation orientation, int r
     return section == 1 ? m_heading : section == 2 ? QStringLiteral("Count") : QString();
 }
 
-FrmCounts::FrmCounts(QWidget *parent) : QDialog(parent), m_model(new CountsModel(this))
+FrmCounts::FrmCounts(CatalogueSession &session, QWidget *parent)
+    : QDialog(parent), m_session(session), m_model(new CountsModel(this))
 {
     setObjectName(QStringLiteral("FrmCounts"));
     setWindowTitle(QStringLiteral("Counts"));
@@ -151,22 +145,15 @@ void FrmCounts::setColumnWidths()
 
 void FrmCounts::runTally(Tally tally)
 {
-    SetBusyPointer(true);
+    feedback::BusyPointer busy;
     if (tally == Title)
         setColumnWidths();
-    const TallyInfo &info = kTallies[tally];
-    m_model->setHeading(QLatin1String(info.heading));
+    const db::Column &column = db::column(kTallies[tally]);
+    m_model->setHeading(QLatin1String(column.caption));
     std::vector<CountsModel::Row> rows;
-    try {
-        QSqlQuery q = modMain().CatalogueConnection.prepare(QLatin1String(info.sql));
-        if (q.exec())
-            while (q.next())
-                rows.push_back({q.value(0).toString(), q.value(1).toLongLong()}); // Null: an empty name
-    } catch (const db::DbError &) {
-        // No catalogue open: the heading alone.
-    }
+    for (CatalogueSession::TallyRow &r : m_session.Tally(column.id))
+        rows.push_back({std::move(r.value), r.count});
     m_model->setRows(std::move(rows));
-    SetBusyPointer(false);
 }
 
 void FrmCounts::Grid1_Click(int column)

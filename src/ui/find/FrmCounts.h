@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+class CatalogueSession;
 class QPushButton;
 class QTableView;
 
@@ -37,7 +38,7 @@ private:
 class FrmCounts : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmCounts(QWidget *parent);
+    FrmCounts(CatalogueSession &session, QWidget *parent);
 
     enum Tally { Title, LeadingActor, SupportingActor, Category };
     void runTally(Tally tally);
@@ -53,6 +54,7 @@ protected:
 
 private:
     void setColumnWidths();
+    CatalogueSession &m_session;
     CountsModel *m_model;
     bool m_sortFlag = false;
 };

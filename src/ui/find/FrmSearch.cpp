@@ -1,10 +1,13 @@
 #include "ui/find/FrmSearch.h"
 
-#include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "app/ModMain.h"
-#include "db/DbError.h"
-#include "ui/main/FrmMain.h"
+#include "db/MainTable.h"
+#include "session/CatalogueSession.h"
+#include "ui/common/TextBoxes.h"
+#include "ui/common/Twips.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
@@ -23,31 +26,28 @@ using feedback::Icon;
 
 namespace {
 
-struct Field {
-    const char *caption;
-    const char *column;
-};
-const Field kFields[] = {{"CATEGORY", "Category"},
-                         {"LEADING ACTOR", "ACTOR1"},
-                         {"MEDIA NUMBER", "MediaNo"},
-                         {"SUPPORTING ACTOR", "ACTOR2"},
-                         {"TITLE", "TITLE"}};
-
-// A quote inside a formula literal is written twice, as the report engine reads it.
-QString formulaLiteral(const QString &text)
+// The fields that can be searched, in the list's alphabetical order.
+QList<const db::Column *> searchFields()
 {
-    QString t = text;
-    return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    QList<const db::Column *> fields;
+    for (const db::Column &c : db::mainColumns())
+        if (c.searchCaption)
+            fields.append(&c);
+    std::sort(fields.begin(), fields.end(), [](const db::Column *a, const db::Column *b) {
+        return qstrcmp(a->searchCaption, b->searchCaption) < 0;
+    });
+    return fields;
 }
 
 } // namespace
 
-FrmSearch::FrmSearch(FrmMain *main) : QDialog(main), m_main(main)
+FrmSearch::FrmSearch(CatalogueSession &session, QWidget *parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("FrmSearch"));
     setWindowTitle(QStringLiteral("Movie Search - Goto a Record"));
     setModal(true);
-    setFont(main->font());
+    if (parent)
+        setFont(parent->font());
     setFixedSize(TwipsToPixels(6690) + 10, TwipsToPixels(2910) + 10);
 
     lblField = new QLabel(QStringLiteral("&Sort Field"), this);
@@ -100,8 +100,8 @@ FrmSearch::FrmSearch(FrmMain *main) : QDialog(main), m_main(main)
     CmdAbort->setObjectName(QStringLiteral("CmdAbort"));
     CmdAbort->setGeometry(TwipsToPixels(5220), TwipsToPixels(1800), TwipsToPixels(1215), TwipsToPixels(375) + 4);
 
-    for (const Field &f : kFields)
-        CmbField->addItem(QLatin1String(f.caption));
+    for (const db::Column *c : searchFields())
+        CmbField->addItem(QLatin1String(c->searchCaption));
     CmbField->setCurrentIndex(0);
     SetFieldTag();
 
@@ -119,9 +119,9 @@ QString FrmSearch::fieldTag() const
 
 void FrmSearch::SetFieldTag()
 {
-    for (const Field &f : kFields)
-        if (CmbField->currentText() == QLatin1String(f.caption))
-            CmbField->setProperty("Tag", QLatin1String(f.column));
+    for (const db::Column *c : searchFields())
+        if (CmbField->currentText() == QLatin1String(c->searchCaption))
+            CmbField->setProperty("Tag", QLatin1String(c->searchTag));
 }
 
 void FrmSearch::CheckFieldType()
@@ -179,103 +179,25 @@ void FrmSearch::CmdSearch_Click()
         txtFrom->setFocus();
         return;
     }
-    ModMain &g = modMain();
-    SetBusyPointer(true);
-    try {
-        g.SavedPosition = g.MainRecordset.bookmark();
-        SaveViewOrder();
-        const bool hit = gotoRecord ? searchGoto() : searchCriteria();
-        if (!hit) {
-            SetBusyPointer(false);
-            return;
-        }
-        ShowCurrentRecord();
-        SetBusyPointer(false);
+    SetFieldTag();
+    using Result = CatalogueSession::SearchResult;
+    const Result result = gotoRecord ? m_session.GoToEntry(fieldTag(), txtSearchString->text())
+                                     : m_session.EnterCriteria(fieldTag(), txtFrom->text(), txtTo->text());
+    if (result == Result::Found) {
         hide();
-    } catch (const db::DbError &e) {
-        SetBusyPointer(false);
-        if (e.isNoCurrentRow())
-            feedback::msgBox(QStringLiteral("No Current Record!"), Buttons::OkOnly, Icon::Critical,
-                             QStringLiteral("ERROR"));
-        else
-            feedback::msgBox(errortext::numbered(e.number(), e.description()), Buttons::OkOnly, Icon::Critical);
-    }
-}
-
-bool FrmSearch::searchGoto()
-{
-    ModMain &g = modMain();
-    if (!g.BookmarkHeld) {
-        g.BookmarkPosition = g.MainRecordset.bookmark();
-        g.BookmarkHeld = true;
-    }
-    SetFieldTag();
-    // FIELD Like 'text%', the text bound as a value: % and _ in it are LIKE's own.
-    g.MainRecordset.moveFirst();
-    if (!g.MainRecordset.find(fieldTag(), db::FindOp::Like, txtSearchString->text() + QLatin1Char('%'))) {
-        feedback::beep();
-        g.ReportSelection.clear();
-        feedback::msgBox(QStringLiteral("Search not found"));
-        try {
-            g.MainRecordset.setBookmark(g.SavedPosition);
-        } catch (const db::DbError &) {
+    } else if (result == Result::NotFound) {
+        if (gotoRecord) {
+            txtSearchString->setFocus();
+            SelectAllText(txtSearchString);
+        } else {
+            txtFrom->setFocus();
         }
-        ShowCurrentRecord();
-        txtSearchString->setFocus();
-        SelectAllText(txtSearchString);
-        return false;
     }
-    if (m_main->mnuOptionsBookmark->isChecked())
-        m_main->CmdBookmark->setEnabled(true);
-    return true;
-}
-
-bool FrmSearch::searchCriteria()
-{
-    ModMain &g = modMain();
-    SetFieldTag();
-    const QString field = fieldTag(); // one of the five column names above, never typed text
-    const QString from = txtFrom->text();
-    const QString to = txtTo->text() + QLatin1Char('z');
-    g.CriteriaRecordset.close();
-    g.CriteriaRecordset.open(g.CatalogueConnection,
-                             QStringLiteral("SELECT * FROM Main WHERE %1 BETWEEN ? AND ? ORDER BY %1").arg(field),
-                             db::CursorType::Keyset, db::LockType::Optimistic, {from, to});
-    if (g.CriteriaRecordset.bof() && g.CriteriaRecordset.eof()) {
-        feedback::beep();
-        feedback::msgBox(QStringLiteral("Search not found"));
-        try {
-            g.MainRecordset.setBookmark(g.SavedPosition);
-        } catch (const db::DbError &) {
-        }
-        ShowCurrentRecord();
-        txtFrom->setFocus();
-        return false;
-    }
-    g.CriteriaRecordset.moveFirst();
-    m_main->lblMsgBar3->setText(QString::number(g.CriteriaRecordset.recordCount()) + QStringLiteral(" records "));
-    g.ReportSelection = QStringLiteral("{Main.%1} >= %2 AND {Main.%1} <= %3")
-                            .arg(field, formulaLiteral(from), formulaLiteral(to));
-    g.CriteriaMode = true;
-    m_main->CmdAdd->setEnabled(false);
-    m_main->CmdSearch->setText(QStringLiteral("Reset &Srch"));
-    if (m_main->CmdBookmark->isEnabled())
-        g.BookmarkHeld = true;
-    QString caption = field;
-    SetViewCaption(caption);
-    m_main->CmdBookmark->setEnabled(false);
-    SetCriteriaLock(true);
-    return true;
 }
 
 void FrmSearch::CmdAbort_Click()
 {
-    m_main->CmdSearch->setText(QStringLiteral("&Search"));
-    for (QWidget *w : {m_main->CmdAdd, m_main->CmdDelete, m_main->CmdUpdate})
-        w->setEnabled(true);
-    m_main->mnuRepairDatabase->setEnabled(true);
-    m_main->mnuView->menuAction()->setEnabled(true);
-    m_main->lblMsgBar1->setText(QStringLiteral("Search Cancelled"));
+    m_session.CancelSearch();
     hide();
 }
 

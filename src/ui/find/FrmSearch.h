@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class FrmMain;
+class CatalogueSession;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -11,13 +11,13 @@ class QPushButton;
 class QRadioButton;
 
 // The search window: go to the first entry whose field begins with a text,
-// or restrict the main window to a range of a field (criteria mode). Search
-// and Return hide it, so it keeps its mode, field and texts; the close box
-// destroys it.
+// or restrict the main window to a range of a field (criteria mode): it asks
+// the session to search and hides. Search and Return hide it, so it keeps its
+// mode, field and texts; the close box destroys it.
 class FrmSearch : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmSearch(FrmMain *main);
+    FrmSearch(CatalogueSession &session, QWidget *parent);
 
     void SetSearchType(bool gotoRecord);
     void SetFieldTag();
@@ -42,7 +42,5 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    bool searchGoto();
-    bool searchCriteria();
-    FrmMain *m_main;
+    CatalogueSession &m_session;
 };

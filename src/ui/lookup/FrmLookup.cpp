@@ -1,12 +1,11 @@
 #include "ui/lookup/FrmLookup.h"
 
 #include "app/Feedback.h"
-#include "app/ModMain.h"
-#include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/Recordset.h"
+#include "db/LookupTables.h"
+#include "session/CatalogueSession.h"
+#include "ui/common/Twips.h"
 #include "ui/lookup/LookupLists.h"
-#include "ui/main/FrmMain.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,19 +22,19 @@ constexpr int kInformation = int(Icon::Information);
 constexpr int kQuestion = int(Icon::Question);
 
 const FrmLookup::Info kMembers[] = {
-    {"FrmActors", "Actors", "CmbActor1", "&Actor:", "Actors", "Actors", 0, " Actor ", " Actors ",
+    {"FrmActors", "Actors", "CmbActor1", "&Actor:", " Actor ", " Actors ",
      "Actor can not be empty!", "Duplicate Actor, Try another Artist.", "Select an Actor from the list!",
      kExclamation, true, " The Selected Actor not in Database", kExclamation, "Actor Database",
      "Delete Current Record.", kExclamation, "Delete Actor", true},
-    {"FrmCategory", "Categories", "CmbCategory", "&Category:", "Category", "Category", 15, " Category ",
+    {"FrmCategory", "Categories", "CmbCategory", "&Category:", " Category ",
      " Categories ", "Category can not be empty!", "Duplicate Category, Try another Category.",
      "Select a Category from the list!", kExclamation, true,
      "The selected Category is not in the Category table.", kInformation, "", "Delete Current Category.",
      kQuestion, "Delete Category", false},
-    {"FrmRated", "Rated", "CmbRated", "Rated:", "Rated", "Rated", 5, " Rated ", " Rated ",
+    {"FrmRated", "Rated", "CmbRated", "Rated:", " Rated ", " Rated ",
      "Rated can not be empty!", "Duplicate Rated, Try another Rating.", "Select a Rating from the list!",
      kExclamation, false, "", 0, "", "Delete Current Rated.", kQuestion, "Delete Rated", false},
-    {"FrmMediaType", "Media Type", "CmbMediaType", "Media Type:", "MediaType", "MediaType", 5, " Media Type ",
+    {"FrmMediaType", "Media Type", "CmbMediaType", "Media Type:", " Media Type ",
      " Media Types ", "Media Type can not be empty!", "Duplicate Media Type, Try another Media Type.",
      "Select a Media Type from the list!", kExclamation, false, "", 0, "", "Delete Current MediaType.",
      kQuestion, "Delete MediaType", false},
@@ -43,13 +42,14 @@ const FrmLookup::Info kMembers[] = {
 
 } // namespace
 
-FrmLookup::FrmLookup(Member member, FrmMain *main)
-    : QDialog(main), m_info(kMembers[member]), m_main(main)
+FrmLookup::FrmLookup(Member member, CatalogueSession &session, QWidget *parent)
+    : QDialog(parent), m_info(kMembers[member]), m_session(session)
 {
     setObjectName(QLatin1String(m_info.form));
     setWindowTitle(QLatin1String(m_info.caption));
     setModal(true);
-    setFont(main->font());
+    if (parent)
+        setFont(parent->font());
     setFixedSize(TwipsToPixels(3825) + 8, TwipsToPixels(2985) + 8);
 
     Label1 = new QLabel(QString::fromUtf8(m_info.label), this);
@@ -81,33 +81,33 @@ FrmLookup::FrmLookup(Member member, FrmMain *main)
     connect(CmdAdd, &QPushButton::clicked, this, &FrmLookup::CmdAdd_Click);
     connect(CmdDelete, &QPushButton::clicked, this, &FrmLookup::CmdDelete_Click);
     connect(CmdReturn, &QPushButton::clicked, this, &FrmLookup::CmdReturn_Click);
+
+    // The list follows the catalogue's: what is stored is listed, in its place.
+    connect(&m_session, &CatalogueSession::lookupFilled, this,
+            [this](db::Lookup l, const QStringList &values, bool sorted) {
+                if (l == list())
+                    sorted ? lookuplists::fillSorted({m_valueBox}, values) : lookuplists::fill({m_valueBox}, values);
+            });
+    connect(&m_session, &CatalogueSession::lookupValueAdded, this, [this](db::Lookup l, const QString &value) {
+        if (l == list())
+            lookuplists::insert({m_valueBox}, value);
+    });
+    connect(&m_session, &CatalogueSession::lookupValueRemoved, this,
+            [this](db::Lookup l, const QString &value, int index, bool every) {
+                if (l == list())
+                    lookuplists::remove({m_valueBox}, value, index, every);
+            });
 }
 
 FrmLookup::~FrmLookup()
 {
     if (!m_info.keptAlive)
-        recordset().close();
+        m_session.CloseLookup(list());
 }
 
-db::Recordset &FrmLookup::recordset()
+db::Lookup FrmLookup::list() const
 {
-    ModMain &g = modMain();
-    switch (int(&m_info - kMembers)) {
-    case Actors: return g.ActorsRecordset;
-    case Category: return g.CategoryRecordset;
-    case Rated: return g.RatedRecordset;
-    default: return g.MediaTypeRecordset;
-    }
-}
-
-QList<QComboBox *> FrmLookup::copies()
-{
-    switch (int(&m_info - kMembers)) {
-    case Actors: return {m_main->CmbActor1, m_main->CmbActor2, m_valueBox};
-    case Category: return {m_main->CmbCategory, m_valueBox};
-    case Rated: return {m_main->CmbRated, m_valueBox};
-    default: return {m_main->CmbMediaType, m_valueBox};
-    }
+    return db::Lookup(int(&m_info - kMembers));
 }
 
 void FrmLookup::setTag(const char *tag)
@@ -124,14 +124,9 @@ void FrmLookup::Form_Load()
 {
     // The actor list is filled at start-up and kept; the others are read
     // afresh at each opening, in the same order as the main window's list.
-    if (!m_info.keptAlive) {
-        db::Recordset &rs = recordset();
-        rs.open(modMain().CatalogueConnection,
-                QStringLiteral("Select %1 from %2").arg(QLatin1String(m_info.column), QLatin1String(m_info.table)),
-                db::CursorType::Dynamic, db::LockType::Optimistic);
-        lookuplists::fill({m_valueBox}, lookuplists::readValues(rs, QLatin1String(m_info.column)));
-    }
-    m_main->lblMsgBar1->clear();
+    if (!m_info.keptAlive)
+        lookuplists::fill({m_valueBox}, m_session.OpenLookup(list()));
+    m_session.ShowMessage(QString());
 }
 
 bool FrmLookup::showModal()
@@ -153,7 +148,7 @@ void FrmLookup::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (m_info.keptAlive) {
         CmdAdd->setFocus();
-        m_main->lblMsgBar1->clear();
+        m_session.ShowMessage(QString());
     }
     ShowListCount();
 }
@@ -191,20 +186,9 @@ void FrmLookup::CmdAdd_Click()
     }
     // The column holds only so many characters: what is checked, stored and
     // listed is the value as it will be read back, so it can be found again.
-    const QString value = m_info.storedLength ? text.left(m_info.storedLength) : text;
-    db::Recordset &rs = recordset();
-    bool duplicate = false;
-    try {
-        rs.moveFirst();
-        duplicate = rs.find(QLatin1String(m_info.column), db::FindOp::Equal, text);
-        if (!duplicate && value != text) {
-            rs.moveFirst();
-            duplicate = rs.find(QLatin1String(m_info.column), db::FindOp::Equal, value);
-        }
-    } catch (const db::DbError &) {
-        // An empty table holds no duplicate.
-    }
-    if (duplicate) {
+    const int length = db::lookupTable(list()).storedLength;
+    const QString value = length ? text.left(length) : text;
+    if (m_session.LookupHas(list(), text)) {
         feedback::msgBox(QLatin1String(m_info.duplicateOnAdd));
         setTag("InsertMode");
         m_valueBox->setFocus();
@@ -212,14 +196,8 @@ void FrmLookup::CmdAdd_Click()
     }
     // The row is written first: the lists only ever show what the table holds.
     try {
-        rs.addNew();
-        rs.setValue(QLatin1String(m_info.column), value);
-        rs.update();
+        m_session.AddLookupValue(list(), value);
     } catch (const db::DbError &e) {
-        try {
-            rs.cancelUpdate();
-        } catch (const db::DbError &) {
-        }
         feedback::msgBox(QStringLiteral("\"%1\" could not be added.\r\n\r\n%2").arg(text, e.description()),
                          Buttons::OkOnly, Icon::Critical);
         setTag("InsertMode");
@@ -227,7 +205,6 @@ void FrmLookup::CmdAdd_Click()
         return;
     }
     CmdAdd->setText(QStringLiteral("&Add"));
-    lookuplists::insert(copies(), value);
     ShowListCount();
     setTag("AddMode");
     CmdDelete->setEnabled(true);
@@ -237,20 +214,13 @@ void FrmLookup::CmdAdd_Click()
         m_valueBox->setFocus();
 }
 
-void FrmLookup::removeFromLists(const QString &value, bool every)
+int FrmLookup::placeOf(const QString &value, bool every) const
 {
-    const QList<QComboBox *> lists = copies();
     const int index = m_valueBox->currentIndex();
-    if (index >= 0 && m_valueBox->itemText(index) == value) {
-        lookuplists::removeAt(lists, index);
-        if (!every)
-            return;
-    }
-    // A typed value: every copy loses it, wherever it stands.
-    if (every)
-        lookuplists::removeValue(lists, value);
-    else
-        lookuplists::removeAt(lists, m_valueBox->findText(value, Qt::MatchFixedString));
+    if (index >= 0 && m_valueBox->itemText(index) == value)
+        return index;
+    // A typed value: every copy loses it wherever it stands, or the first one found.
+    return every ? -1 : m_valueBox->findText(value, Qt::MatchFixedString);
 }
 
 void FrmLookup::CmdDelete_Click()
@@ -260,56 +230,20 @@ void FrmLookup::CmdDelete_Click()
         feedback::msgBox(QLatin1String(m_info.emptyOnDelete), Buttons::OkOnly, Icon(m_info.emptyOnDeleteIcon));
         return;
     }
-    db::Recordset &rs = recordset();
     try {
-        if (m_info.searchBeforeDelete) {
-            bool found = false;
-            try {
-                rs.moveFirst();
-                found = rs.find(QLatin1String(m_info.column), db::FindOp::Equal, text);
-            } catch (const db::DbError &e) {
-                if (!e.isNoCurrentRow())
-                    throw;
-            }
-            if (!found) {
-                feedback::beep();
-                feedback::msgBox(QLatin1String(m_info.notFound), Buttons::OkOnly, Icon(m_info.notFoundIcon),
-                                 QLatin1String(m_info.notFoundTitle));
-                m_valueBox->setFocus();
-                return;
-            }
+        if (m_info.searchBeforeDelete && !m_session.FindLookupValue(list(), text)) {
+            feedback::beep();
+            feedback::msgBox(QLatin1String(m_info.notFound), Buttons::OkOnly, Icon(m_info.notFoundIcon),
+                             QLatin1String(m_info.notFoundTitle));
+            m_valueBox->setFocus();
+            return;
         }
         if (feedback::msgBox(QLatin1String(m_info.confirm), Buttons::YesNo, Icon(m_info.confirmIcon),
                              QLatin1String(m_info.confirmTitle))
             != Answer::Yes)
             return;
-        if (m_info.keptAlive) {
-            // The actor list deletes just the row found.
-            rs.deleteCurrent();
-            removeFromLists(text, false);
-        } else {
-            // Both deletes land together or not at all: stopped between them,
-            // one of two equal rows would be gone and the other left.
-            db::Connection &c = modMain().CatalogueConnection;
-            c.beginTransaction();
-            try {
-                if (m_info.searchBeforeDelete)
-                    rs.deleteCurrent();
-                c.execute(QStringLiteral("Delete from %1 where %2 = ?")
-                              .arg(QLatin1String(m_info.table), QLatin1String(m_info.column)),
-                          {text});
-                c.commit();
-            } catch (const db::DbError &) {
-                c.rollback();
-                try {
-                    rs.requery(); // the row it let go of is back
-                } catch (const db::DbError &) {
-                }
-                throw;
-            }
-            rs.requery();
-            removeFromLists(text, true);
-        }
+        // The actor list deletes just the row found; the others every equal row.
+        m_session.DeleteLookupValue(list(), text, m_info.searchBeforeDelete, placeOf(text, !m_info.keptAlive));
     } catch (const db::DbError &e) {
         feedback::msgBox(QStringLiteral("\"%1\" could not be deleted.\r\n\r\n%2").arg(text, e.description()),
                          Buttons::OkOnly, Icon::Critical);

@@ -2,11 +2,11 @@
 
 #include <QDialog>
 
-class FrmMain;
+class CatalogueSession;
 class QComboBox;
 class QLabel;
 class QPushButton;
-namespace db { class Recordset; }
+namespace db { enum class Lookup; }
 
 // The four lookup list editors (actors, categories, certificates, media
 // types): one window design; the differences between them are one row of
@@ -17,7 +17,7 @@ public:
     enum Member { Actors, Category, Rated, MediaType };
     struct Info;
 
-    FrmLookup(Member member, FrmMain *main);
+    FrmLookup(Member member, CatalogueSession &session, QWidget *parent);
     ~FrmLookup() override;
 
     QComboBox *valueBox() const { return m_valueBox; }
@@ -25,7 +25,7 @@ public:
     // Loads and shows the window; false when its list could not be read (said already).
     bool showModal();
     // Reads the list (the actor list is kept filled instead) and empties the
-    // main window's message bar.
+    // status line.
     void Form_Load();
     void ShowListCount();
 
@@ -43,20 +43,19 @@ protected:
 
 private:
     void ResetForm();
-    db::Recordset &recordset();
-    QList<QComboBox *> copies(); // the main window's lists, then this window's
+    db::Lookup list() const;
     void setTag(const char *tag);
     QString tag() const;
-    void removeFromLists(const QString &value, bool every);
+    // The place in the lists of a value about to be deleted (see lookuplists::remove).
+    int placeOf(const QString &value, bool every) const;
 
     const Info &m_info;
-    FrmMain *m_main;
+    CatalogueSession &m_session;
     QComboBox *m_valueBox;
 };
 
 struct FrmLookup::Info {
-    const char *form, *caption, *valueBox, *label, *table, *column;
-    int storedLength; // 0: the whole text
+    const char *form, *caption, *valueBox, *label;
     const char *one, *other;
     const char *emptyOnAdd, *duplicateOnAdd, *emptyOnDelete;
     int emptyOnDeleteIcon;

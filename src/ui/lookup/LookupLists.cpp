@@ -1,7 +1,6 @@
 #include "ui/lookup/LookupLists.h"
 
 #include "db/Collation.h"
-#include "db/Recordset.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -23,18 +22,6 @@ template <typename Fn> void quietly(QComboBox *box, Fn &&fn)
 }
 
 } // namespace
-
-QStringList readValues(db::Recordset &rs, const QString &column)
-{
-    QStringList values;
-    while (!rs.eof()) {
-        const QVariant v = rs.value(column);
-        if (!v.isNull() && !v.toString().isEmpty())
-            values.append(v.toString());
-        rs.moveNext();
-    }
-    return values;
-}
 
 void fill(const QList<QComboBox *> &boxes, QStringList values)
 {
@@ -78,6 +65,14 @@ void removeValue(const QList<QComboBox *> &boxes, const QString &value)
                 if (db::compareCatalogueText(box->itemText(i), value) == 0)
                     box->removeItem(i);
         });
+}
+
+void remove(const QList<QComboBox *> &boxes, const QString &value, int index, bool every)
+{
+    if (index >= 0)
+        removeAt(boxes, index);
+    if (every)
+        removeValue(boxes, value);
 }
 
 } // namespace lookuplists

@@ -2,14 +2,18 @@
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
-#include "app/TypingLimit.h"
-#include "app/MediaNumber.h"
 #include "app/ModMain.h"
-#include "db/Recordset.h"
-#include "db/AccessImport.h"
 #include "db/DbError.h"
 #include "db/MainTable.h"
+#include "session/CatalogueSession.h"
 #include "ui/about/FrmAbout.h"
+#include "ui/common/TypingLimit.h"
+#include "ui/find/FrmBrowse.h"
+#include "ui/find/FrmCounts.h"
+#include "ui/find/FrmSearch.h"
+#include "ui/main/MainLookups.h"
+#include "ui/main/MediaNoBox.h"
+#include "ui/main/ReportCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +32,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QValidator>
 
 #include <limits>
@@ -88,14 +91,9 @@ const ViewItem kViewItems[] = {
     {"Actor2", "mnuViewActor2", "By &Supporting Actor", "Ctrl+S", &FrmMain::mnuViewActor2},
 };
 
-QString countText(qint64 n)
-{
-    return QString::number(n) + (n == 1 ? QStringLiteral(" Movie ") : QStringLiteral(" Movies "));
-}
-
 } // namespace
 
-FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
+FrmMain::FrmMain(CatalogueSession &session, QWidget *parent) : QMainWindow(parent), m_session(session)
 {
     installFontSubstitutes();
     setObjectName(QStringLiteral("FrmMain"));
@@ -115,24 +113,17 @@ FrmMain::FrmMain(QWidget *parent) : QMainWindow(parent)
         if (!a->shortcut().isEmpty())
             m_shortcutActions.append(a);
     buildControls();
+    m_lookups = new MainLookups(m_session, *this);
+    m_reports = new ReportCommands(m_session, this);
+    connectSession();
     connectCommands();
     connectEditing();
-    connectLookups();
-    connect(CmdAdd, &QPushButton::clicked, this, &FrmMain::CmdAdd_Click);
-    connect(CmdDelete, &QPushButton::clicked, this, &FrmMain::CmdDelete_Click);
-    connect(CmdSearch, &QPushButton::clicked, this, &FrmMain::CmdSearch_Click);
-    connect(CmdBrowse, &QPushButton::clicked, this, &FrmMain::CmdBrowse_Click);
-    connect(mnuCounts, &QAction::triggered, this, &FrmMain::mnuCounts_Click);
-    connect(mnuRepairDatabase, &QAction::triggered, this, [this] { RepairDatabase(true); });
-    connect(mnuFileDeleteAll, &QAction::triggered, this, &FrmMain::DeleteAllRecords);
     qApp->installEventFilter(this);
 }
 
 FrmMain::~FrmMain()
 {
     qApp->removeEventFilter(this);
-    if (modMain().frmMain == this)
-        modMain().frmMain = nullptr;
 }
 
 void FrmMain::place(QWidget *w, int left, int top, int width, int height)
@@ -155,8 +146,8 @@ void FrmMain::buildControls()
         place(lbl, l, t, w, h);
         return lbl;
     };
-    const auto lineEdit = [&](const char *name, const QString &tip, int maxLen, int l, int t, int w, int h) {
-        auto *e = new QLineEdit(central);
+    const auto setUpLineEdit = [&](QLineEdit *e, const char *name, const QString &tip, int maxLen, int l, int t,
+                                   int w, int h) {
         e->setObjectName(QLatin1String(name));
         e->setToolTip(tip);
         e->setValidator(new TypingLimit(maxLen, e));
@@ -165,6 +156,9 @@ void FrmMain::buildControls()
         e->setMaxLength(std::numeric_limits<int>::max());
         place(e, l, t, w, h);
         return e;
+    };
+    const auto lineEdit = [&](const char *name, const QString &tip, int maxLen, int l, int t, int w, int h) {
+        return setUpLineEdit(new QLineEdit(central), name, tip, maxLen, l, t, w, h);
     };
     const auto combo = [&](const char *name, const QString &tip, int l, int t, int w, int h) {
         auto *c = new QComboBox(central);
@@ -188,8 +182,10 @@ void FrmMain::buildControls()
     };
 
     Label4 = label("Label4", QStringLiteral("&Media No.:"), 660, 390, 945, 285);
-    txtMediaNo = lineEdit("txtMediaNo", QStringLiteral("Personal number of the movie - For storage purposes."), 6,
-                          1680, 360, 825, 285);
+    txtMediaNo = new MediaNoBox(m_session, central);
+    setUpLineEdit(txtMediaNo, "txtMediaNo", QStringLiteral("Personal number of the movie - For storage purposes."), 6,
+                  1680, 360, 825, 285);
+    txtMediaNo->typedForNewEntry = [this] { return m_session.InAddMode() && !m_leavingAddMode; };
     Label4->setBuddy(txtMediaNo);
     Label9 = label("Label9", QStringLiteral("Media Type:"), 2550, 360, 1245, 285);
     CmbMediaType = combo("CmbMediaType", QStringLiteral("Format of the Movie (DVD/VHS, ETC)."), 3840, 330, 1035, 315);
@@ -372,27 +368,91 @@ void FrmMain::connectCommands()
     const auto on = [this](QAction *a, const char *proc, auto fn) {
         connect(a, &QAction::triggered, this, [this, proc, fn] { guarded(proc, fn); });
     };
-    for (const db::View &v : db::views()) {
+    for (const ViewItem &v : kViewItems) {
         const QString field = QLatin1String(v.field);
-        QAction *a = viewMenuItem(field);
+        QAction *a = this->*v.member;
         connect(a, &QAction::triggered, this, [this, field, a] {
             a->setChecked(true); // the check mark follows the reopened view, not the click
-            mnuView_Click(field);
+            guarded(qPrintable(QStringLiteral("mnuView%1_Click").arg(field)), [&] { m_session.SetViewOrder(field); });
         });
     }
-    on(mnuExit, "mnuExit_Click", [] { EndProgram(); });
-    on(mnuOptionsAddActor, "mnuOptionsAddActor_Click", [this] { mnuOptionsAddActor_Click(); });
-    on(mnuOptionsBookmark, "mnuOptionsBookmark_Click", [this] { mnuOptionsBookmark_Click(); });
-    on(mnuReportFullReport, "mnuReportFullReport_Click", [this] { mnuReportFullReport_Click(); });
-    connect(mnuReportToScreen, &QAction::triggered, this, &FrmMain::mnuReportToScreen_Click);
-    connect(mnuReportToPrinter, &QAction::triggered, this, &FrmMain::mnuReportToPrinter_Click);
-    on(mnuReportTitle, "mnuReportTitle_Click", [this] { mnuReportTitle_Click(); });
-    connect(mnuReportSetup, &QAction::triggered, this, &FrmMain::mnuReportSetup_Click);
+    on(mnuExit, "mnuExit_Click", [this] { m_session.EndProgram(); });
+    on(mnuOptionsAddActor, "mnuOptionsAddActor_Click", [this] {
+        toggleOption(mnuOptionsAddActor, &CatalogueSession::setAutoAddActor, "Auto Add Actor is On",
+                     "Auto Add Actor is Off");
+    });
+    on(mnuOptionsBookmark, "mnuOptionsBookmark_Click", [this] {
+        toggleOption(mnuOptionsBookmark, &CatalogueSession::setBookmarkOption, "Bookmark is On", "Bookmark is Off");
+        if (!m_session.options().bookmark && CmdBookmark->isEnabled())
+            m_session.setBookmarkEnabled(false);
+    });
+    on(mnuReportFullReport, "mnuReportFullReport_Click", [this] {
+        toggleOption(mnuReportFullReport, &CatalogueSession::setFullReport, "Full Report", "Suppressed Report");
+    });
+    connect(mnuReportToScreen, &QAction::triggered, m_reports, &ReportCommands::mnuReportToScreen_Click);
+    connect(mnuReportToPrinter, &QAction::triggered, m_reports, &ReportCommands::mnuReportToPrinter_Click);
+    on(mnuReportTitle, "mnuReportTitle_Click", [this] { m_reports->mnuReportTitle_Click(); });
+    connect(mnuReportSetup, &QAction::triggered, m_reports, &ReportCommands::mnuReportSetup_Click);
     connect(mnuHelpAbout, &QAction::triggered, this, [this] {
         auto *about = new FrmAbout(this); // not modal; a new one each time
         about->setAttribute(Qt::WA_DeleteOnClose);
         about->show();
     });
+    connect(CmdAdd, &QPushButton::clicked, this, &FrmMain::CmdAdd_Click);
+    connect(CmdDelete, &QPushButton::clicked, this, &FrmMain::CmdDelete_Click);
+    connect(CmdSearch, &QPushButton::clicked, this, &FrmMain::CmdSearch_Click);
+    connect(CmdBrowse, &QPushButton::clicked, this, &FrmMain::CmdBrowse_Click);
+    connect(mnuCounts, &QAction::triggered, this, &FrmMain::mnuCounts_Click);
+    connect(mnuRepairDatabase, &QAction::triggered, this, [this] { m_session.RepairDatabase(true); });
+    connect(mnuFileDeleteAll, &QAction::triggered, this, &FrmMain::DeleteAllRecords);
+}
+
+void FrmMain::connectSession()
+{
+    CatalogueSession &s = m_session;
+    connect(&s, &CatalogueSession::currentEntryChanged, this, &FrmMain::ShowCurrentRecord);
+    connect(&s, &CatalogueSession::viewChanged, this, [this](const QString &field) {
+        QString caption = field;
+        SetViewCaption(caption);
+    });
+    connect(&s, &CatalogueSession::criteriaChanged, this, [this](bool active) {
+        CmdAdd->setEnabled(!active);
+        CmdSearch->setText(active ? QStringLiteral("Reset &Srch") : QStringLiteral("&Search"));
+        SetCriteriaLock(active);
+    });
+    connect(&s, &CatalogueSession::countTextChanged, lblMsgBar3, &QLabel::setText);
+    connect(&s, &CatalogueSession::message, lblMsgBar1, &QLabel::setText);
+    connect(&s, &CatalogueSession::bookmarkEnabledChanged, CmdBookmark, &QPushButton::setEnabled);
+    connect(&s, &CatalogueSession::optionsChanged, this, &FrmMain::showOptions);
+    connect(&s, &CatalogueSession::progressStarted, this, [this](int maximum) {
+        ProgressBar1->setMaximum(maximum);
+        ProgressBar1->setValue(0);
+        ProgressBar1->show();
+    });
+    connect(&s, &CatalogueSession::progressChanged, this, [this](int value) {
+        ProgressBar1->setValue(value);
+        ProgressBar1->repaint();
+    });
+    connect(&s, &CatalogueSession::progressFinished, this, [this] {
+        ProgressBar1->hide();
+        ProgressBar1->setValue(0);
+    });
+}
+
+void FrmMain::showOptions()
+{
+    const Options &o = m_session.options();
+    mnuOptionsAddActor->setChecked(o.autoAddActor);
+    mnuOptionsBookmark->setChecked(o.bookmark);
+    mnuReportFullReport->setChecked(o.fullReport);
+}
+
+void FrmMain::toggleOption(QAction *item, void (CatalogueSession::*set)(bool), const char *on, const char *off)
+{
+    // The item's own click has already flipped the mark: read what it was.
+    const bool wasChecked = !item->isChecked();
+    (m_session.*set)(!wasChecked);
+    lblMsgBar1->setText(QLatin1String(wasChecked ? off : on));
 }
 
 template <typename Fn> void FrmMain::guarded(const char *procedure, Fn &&fn)
@@ -400,7 +460,7 @@ template <typename Fn> void FrmMain::guarded(const char *procedure, Fn &&fn)
     try {
         fn();
     } catch (const db::DbError &e) {
-        SetBusyPointer(false);
+        feedback::setBusyPointer(false);
         feedback::msgBox(errortext::procedure(e, errortext::inForm(QLatin1String(procedure))), Buttons::OkOnly,
                          Icon::Critical);
     }
@@ -414,42 +474,25 @@ QAction *FrmMain::viewMenuItem(const QString &field) const
     return nullptr;
 }
 
-void FrmMain::mnuView_Click(const QString &field)
-{
-    guarded(qPrintable(QStringLiteral("mnuView%1_Click").arg(field)), [&] { SetViewOrder(field); });
-}
-
-const std::array<const char *, 9> FrmMain::kEntryColumns = {
-    "MediaNo", "MediaType", "Title", "Rating", "Category", "Rated", "Actor1", "Actor2", "Description"};
-
 std::array<QWidget *, 9> FrmMain::entryFields() const
 {
-    return {txtMediaNo, CmbMediaType, txtTitle, txtRating, CmbCategory, CmbRated, CmbActor1, CmbActor2, txtDescription};
+    // In table order: MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description.
+    return {txtMediaNo, CmbMediaType, txtRating, txtTitle, CmbCategory, CmbRated, CmbActor1, CmbActor2, txtDescription};
 }
 
 QWidget *FrmMain::fieldFor(const QString &column) const
 {
-    const auto fields = entryFields();
-    for (size_t i = 0; i < kEntryColumns.size(); ++i)
-        if (column.compare(QLatin1String(kEntryColumns[i]), Qt::CaseInsensitive) == 0)
-            return fields[i];
-    return nullptr;
+    const db::Column *c = db::columnNamed(column);
+    return c ? entryFields()[size_t(c->id)] : nullptr;
 }
 
-void FrmMain::writeFields(db::Recordset &rs, bool cut)
+std::array<QString, 9> FrmMain::typedEntry() const
 {
-    const auto listText = [cut](const QComboBox *box, int length) {
-        return cut ? box->currentText().left(length) : box->currentText();
-    };
-    rs.setValue(QStringLiteral("MediaNo"), txtMediaNo->text());
-    rs.setValue(QStringLiteral("MediaType"), listText(CmbMediaType, 5));
-    rs.setValue(QStringLiteral("Rating"), txtRating->text());
-    rs.setValue(QStringLiteral("Title"), txtTitle->text());
-    rs.setValue(QStringLiteral("Category"), listText(CmbCategory, 15));
-    rs.setValue(QStringLiteral("Rated"), CmbRated->currentText());
-    rs.setValue(QStringLiteral("Actor1"), listText(CmbActor1, 30));
-    rs.setValue(QStringLiteral("Actor2"), listText(CmbActor2, 30));
-    rs.setValue(QStringLiteral("Description"), txtDescription->toPlainText());
+    std::array<QString, 9> texts;
+    const auto fields = entryFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        texts[i] = fieldText(fields[i]);
+    return texts;
 }
 
 const char *const FrmMain::kCaretPending = "reelquistCaretPending";
@@ -501,114 +544,62 @@ void FrmMain::setDefaultButton(QPushButton *button)
 
 void FrmMain::Form_Load()
 {
-    ModMain &g = modMain();
-    g.frmMain = this;
+    const ModMain &g = modMain();
     try {
         lblMsgBar1->setText(QStringLiteral("Initializing..."));
-        g.FirstMediaNoFocus = true;
+        txtMediaNo->FirstMediaNoFocus = true;
         ProgressBar1->setGeometry(int(std::lround(60 / 15.0 * m_scale)), int(std::lround(150 / 15.0 * m_scale)),
                                   int(std::lround(7100 / 15.0 * m_scale)), int(std::lround(320 / 15.0 * m_scale)));
-        InitializeDatabase();
+        m_session.InitializeDatabase();
         ShowCurrentRecord();
-        GetOptions();
+        m_session.GetOptions();
         lblDeveloper->setText(g.CopyrightText + QLatin1Char(' ') + g.CompanyText + QLatin1Char(' ') + g.VersionText);
         // Counted in 64 bits: a catalogue of any size opens.
-        RecordCount = g.MainRecordset.recordCount();
-        ShowRecordCount();
-        if (g.AutoAddActor)
-            mnuOptionsAddActor->setChecked(true);
+        m_session.setRecordCount(m_session.MainRecordset.recordCount());
+        m_session.ShowRecordCount();
         lblMsgBar1->setText(QStringLiteral("Ready"));
-        SetBusyPointer(false);
+        feedback::setBusyPointer(false);
     } catch (const db::DbError &e) {
         feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("Form_Load"))));
-        EndProgram();
+        m_session.EndProgram();
     }
 }
 
-void FrmMain::InitializeDatabase()
+void FrmMain::ShowCurrentRecord()
 {
-    ModMain &g = modMain();
-    try {
-        const QString path = g.AppPath + QStringLiteral("Cinefile.mdb");
-        if (db::isAccessFile(path)) {
-            // A catalogue from the old Access program: converted once, its
-            // original kept as it was.
-            const QString kept = db::convertAccessCatalogue(path);
-            feedback::msgBox(QStringLiteral("Your catalogue was an Access database. It has been converted and is "
-                                            "ready to use.\r\n\r\nThe original file is kept unchanged as:\r\n%1")
-                                 .arg(kept),
-                             Buttons::OkOnly, Icon::Information);
-        }
-        g.CatalogueConnection.open(path);
-        // A file without the catalogue's tables is not a catalogue.
-        QStringList missing;
-        {
-            QSqlQuery q = g.CatalogueConnection.prepare(
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-            for (const char *table : {"Main", "Actors", "Category", "Rated", "MediaType", "Options", "ReportTitle"}) {
-                q.bindValue(0, QLatin1String(table));
-                if (!q.exec() || !q.next())
-                    missing.append(QLatin1String(table));
-                q.finish();
-            }
-        }
-        if (!missing.isEmpty()) {
-            g.CatalogueConnection.close();
-            throw db::DbError(db::ErrUnspecified,
-                              QStringLiteral("'%1' is not a Reelquist catalogue: it has no table %2.")
-                                  .arg(path, missing.join(QStringLiteral(", "))));
-        }
-        // The catalogue opens in title order.
-        g.MainRecordset.open(g.CatalogueConnection, QLatin1String(db::viewForField(QStringLiteral("Title"))->sql),
-                             db::CursorType::Keyset, db::LockType::Optimistic);
-        g.MainRecordset.viewField = QStringLiteral("Title");
-        QString caption = g.MainRecordset.viewField;
-        SetViewCaption(caption);
-        try {
-            g.MainRecordset.moveFirst();
-        } catch (const db::DbError &e) {
-            if (!e.isNoCurrentRow())
-                throw;
-        }
-        GetCategory();
-        GetMediaType();
-        GetRated();
-        GetActors();
-    } catch (const db::DbError &e) {
-        feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("InitializeDatabase"))),
-                         Buttons::OkOnly, Icon::Critical);
-    }
+    LoadingRecord = true;
+    // Each field gets its column's text, or stays empty when there is none
+    // (Null, no current row, a closed record set).
+    const EntryValues values = m_session.currentEntry();
+    const auto fields = entryFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        setFieldText(fields[i], values[i].isNull() ? QString() : values[i].toString());
+    LoadingRecord = false;
 }
 
-void FrmMain::RestoreViewOrder()
+void FrmMain::SetViewCaption(QString &field)
 {
-    SetViewOrder(modMain().SavedViewField);
+    field = field.toUpper();
+    const db::View *view = db::viewForFieldAnyCase(field);
+    if (!view)
+        return;
+    for (const ViewItem &v : kViewItems)
+        (this->*v.member)->setChecked(QLatin1String(v.field) == QLatin1String(view->field));
+    lblMsgBar2->setText(QLatin1String(view->caption));
 }
 
-void FrmMain::UpdateRecordCount(bool increase)
+void FrmMain::SetCriteriaLock(bool lock)
 {
-    RecordCount += increase ? 1 : -1;
-    ShowRecordCount();
-}
-
-void FrmMain::ShowRecordCount()
-{
-    lblMsgBar3->setText(countText(RecordCount));
+    CmdAdd->setEnabled(!lock);
+    CmdDelete->setEnabled(!lock);
+    mnuRepairDatabase->setEnabled(!lock);
+    mnuFileDeleteAll->setEnabled(!lock);
+    mnuView->menuAction()->setEnabled(!lock);
 }
 
 bool FrmMain::ValidMediaNo()
 {
-    bool atEnd = true;
-    try {
-        atEnd = modMain().MainRecordset.eof();
-    } catch (const db::DbError &) {
-        atEnd = true; // nothing open: there is no entry to guard
-    }
-    if (atEnd || medianumber::readsAsNumber(txtMediaNo->text()))
-        return true;
-    feedback::msgBox(QStringLiteral("Please enter a valid number."), Buttons::OkOnly, Icon::Information);
-    txtMediaNo->setFocus();
-    return false;
+    return txtMediaNo->ValidMediaNo();
 }
 
 bool FrmMain::Form_Unload()
@@ -620,9 +611,76 @@ bool FrmMain::Form_Unload()
         if (!SaveChanges())
             return false; // never end with edits that could not be written
     }
-    SetOptions();
-    EndProgram();
+    m_session.SetOptions();
+    m_session.EndProgram();
     return true;
+}
+
+void FrmMain::CmdSearch_Click()
+{
+    if (!m_session.CriteriaMode()) {
+        if (!m_frmSearch)
+            m_frmSearch = new FrmSearch(m_session, this);
+        m_frmSearch->exec();
+        return;
+    }
+    m_session.ResetSearch();
+}
+
+void FrmMain::CmdBrowse_Click()
+{
+    feedback::BusyPointer busy;
+    lblMsgBar1->setText(QStringLiteral("Opening Browse Form"));
+    if (!m_frmBrowse)
+        m_frmBrowse = new FrmBrowse(m_session, this);
+    m_frmBrowse->fill();
+    if (m_session.EscPressed) {
+        busy.restore();
+        lblMsgBar1->setText(QStringLiteral("Browse Interupted"));
+        return;
+    }
+    lblMsgBar1->clear();
+    busy.restore();
+    m_frmBrowse->show();
+    m_frmBrowse->raise();
+}
+
+void FrmMain::mnuCounts_Click()
+{
+    if (!m_frmCounts)
+        m_frmCounts = new FrmCounts(m_session, this);
+    m_frmCounts->exec();
+}
+
+void FrmMain::DeleteAllRecords()
+{
+    if (m_session.DeleteAllRecords())
+        CmdAdd->setFocus();
+}
+
+reports::ReportEngine &FrmMain::Report1()
+{
+    return m_reports->Report1();
+}
+
+FrmBrowse *FrmMain::browseWindow() const
+{
+    return m_frmBrowse;
+}
+
+FrmSearch *FrmMain::searchWindow() const
+{
+    return m_frmSearch;
+}
+
+FrmCounts *FrmMain::countsWindow() const
+{
+    return m_frmCounts;
+}
+
+FrmLookup *FrmMain::actorEditor() const
+{
+    return m_lookups->actorEditor();
 }
 
 void FrmMain::closeEvent(QCloseEvent *event)

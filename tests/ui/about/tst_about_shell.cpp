@@ -2,9 +2,9 @@
 // timing (the splash first, for its full time, then the main window).
 #include "support/TestSupport.h"
 
-#include "app/HelpViewer.h"
+#include "ui/shell/HelpViewer.h"
 #include "app/ModMain.h"
-#include "app/Startup.h"
+#include "ui/shell/Startup.h"
 #include "ui/main/FrmMain.h"
 
 #include <QAction>
@@ -191,10 +191,9 @@ private slots:
                 splash = splash || (w->objectName() == "frmSplash" && w->isVisible());
             seen << Seen{step, clock.elapsed(), splash};
         };
-        Main();
+        std::unique_ptr<FrmMain> main(Main());
         startup::observer = nullptr;
         qunsetenv("REELQUIST_HOME");
-        std::unique_ptr<FrmMain> main(modMain().frmMain);
 
         QCOMPARE(seen.size(), 4);
         QCOMPARE(seen[0].step, startup::Step::SplashShown);

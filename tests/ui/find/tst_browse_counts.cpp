@@ -1,6 +1,8 @@
 // The browse grid and the counts window.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/ModMain.h"
 #include "ui/find/BrowseModel.h"
 #include "ui/find/FrmBrowse.h"
@@ -109,13 +111,13 @@ private slots:
     void browseOfCriteriaRowsAndOfAnEmptyCatalogue()
     {
         open();
-        auto *s = new FrmSearch(w);
+        auto *s = new FrmSearch(w->session(), w);
         s->optSetCriteria->click();
         s->CmbField->setCurrentText("TITLE");
         s->txtFrom->setText("C");
         s->txtTo->setText("H");
         s->CmdSearch->click();
-        QVERIFY(modMain().CriteriaMode);
+        QVERIFY(session().CriteriaMode());
         w->CmdBrowse->click();
         QCOMPARE(column(w->browseWindow()->model(), 3), QStringList({"Casablanca", "Hamlet", "Hamlet", "Hamlet"}));
 
@@ -164,7 +166,7 @@ private slots:
         const QRect cell = b->Grid1->visualRect(b->model()->index(row, 1));
         QTest::mouseClick(b->Grid1->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(b->Grid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(modMain().MainRecordset.value("MediaNo").toString(), mediaNo);
+        QCOMPARE(session().MainRecordset.value("MediaNo").toString(), mediaNo);
         QVERIFY(!b->isVisible());
         QVERIFY(fbt::boxes().isEmpty());
         QVERIFY(w->CmdBookmark->isEnabled());
@@ -182,7 +184,7 @@ private slots:
         b->Grid1_DblClick(0);
         QCOMPARE(fbt::lastBox().text, QString("Something went wrong with the search!"));
         QCOMPARE(fbt::lastBox().icon, feedback::Icon::Exclamation);
-        QCOMPARE(modMain().MainRecordset.position(), 0);
+        QCOMPARE(session().MainRecordset.position(), 0);
     }
 
     // ---- counts -----------------------------------------------------------

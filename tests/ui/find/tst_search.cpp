@@ -1,6 +1,8 @@
 // The search window: go to an entry, criteria mode and its reset.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/ModMain.h"
 #include "ui/find/FrmSearch.h"
 #include "ui/main/FrmMain.h"
@@ -44,7 +46,7 @@ class TstSearch : public QObject {
         fx = std::make_unique<Fixture>();
         fx->lay(films);
         w = fx->openMain();
-        s = new FrmSearch(w);
+        s = new FrmSearch(w->session(), w);
         s->show();
         QApplication::setActiveWindow(s);
         QVERIFY(QTest::qWaitForWindowActive(s));
@@ -117,9 +119,9 @@ private slots:
         QCOMPARE(w->txtTitle->text(), title);
         QVERIFY(!s->isVisible());
         QVERIFY(w->CmdBookmark->isEnabled());
-        QVERIFY(modMain().BookmarkHeld);
+        QVERIFY(session().BookmarkHeld);
         QCOMPARE(w->lblMsgBar2->text(), QString("View by Media Number"));
-        QVERIFY(!modMain().CriteriaMode);
+        QVERIFY(!session().CriteriaMode());
         w->CmdBookmark->click();
         QCOMPARE(w->txtTitle->text(), before);
     }
@@ -169,12 +171,12 @@ private slots:
         open();
         w->CmdNext->click(); // Alien: where the reset comes back to
         criteria("TITLE", "B", "M"); // titles starting with M count: the bound is Mz
-        QVERIFY(modMain().CriteriaMode);
+        QVERIFY(session().CriteriaMode());
         QVERIFY(!s->isVisible());
         QCOMPARE(w->lblMsgBar3->text(), QString("3 records "));
         QCOMPARE(w->txtTitle->text(), QString("Brazil"));
         QCOMPARE(w->CmdSearch->text(), QString("Reset &Srch"));
-        QCOMPARE(modMain().ReportSelection, QString("{Main.TITLE} >= 'B' AND {Main.TITLE} <= 'Mz'"));
+        QCOMPARE(session().ReportSelection(), QString("{Main.TITLE} >= 'B' AND {Main.TITLE} <= 'Mz'"));
         QCOMPARE(w->lblMsgBar2->text(), QString("View by Title"));
         for (QWidget *c : {static_cast<QWidget *>(w->CmdAdd), static_cast<QWidget *>(w->CmdDelete),
                            static_cast<QWidget *>(w->CmdBookmark)})
@@ -192,13 +194,13 @@ private slots:
         QCOMPARE(fx->scalar("SELECT Title FROM Main WHERE MediaNo = '000005'").toString(), QString("Mad Max 2"));
 
         w->CmdSearch->click(); // reset, Bookmark option on: back to the entry before
-        QVERIFY(!modMain().CriteriaMode);
+        QVERIFY(!session().CriteriaMode());
         QCOMPARE(w->CmdSearch->text(), QString("&Search"));
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
         QCOMPARE(w->lblMsgBar3->text(), QString("7 Movies "));
         QVERIFY(w->CmdAdd->isEnabled() && w->CmdDelete->isEnabled() && w->mnuView->menuAction()->isEnabled());
-        QVERIFY(modMain().ReportSelection.isEmpty());
-        QVERIFY(!modMain().CriteriaRecordset.isOpen());
+        QVERIFY(session().ReportSelection().isEmpty());
+        QVERIFY(!session().CriteriaRecordset.isOpen());
     }
 
     void resetWithTheBookmarkOptionOffStaysOnTheFirstEntry()
@@ -233,7 +235,7 @@ private slots:
         QFETCH(int, found);
         open();
         criteria(qPrintable(field), from, to);
-        QCOMPARE(modMain().CriteriaMode, found > 0);
+        QCOMPARE(session().CriteriaMode(), found > 0);
         if (found) {
             QCOMPARE(w->lblMsgBar3->text(), QString("%1 records ").arg(found));
         } else {
@@ -252,7 +254,7 @@ private slots:
         QCOMPARE(fbt::lastBox().title, QString("ERROR"));
         criteria("TITLE", "A", "B");
         QCOMPARE(fbt::lastBox().text, QString("No Current Record!"));
-        QVERIFY(!modMain().CriteriaMode);
+        QVERIFY(!session().CriteriaMode());
     }
 
     void theWindowIsHiddenNotDestroyedAndEscCancels()

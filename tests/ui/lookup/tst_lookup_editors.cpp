@@ -1,6 +1,8 @@
 // The four lookup list editors, run through the same cases.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/ModMain.h"
 #include "ui/lookup/FrmLookup.h"
 #include "ui/main/FrmMain.h"
@@ -63,7 +65,7 @@ class TstLookupEditors : public QObject {
         if (member == FrmLookup::Actors) {
             e = w->actorEditor();
         } else {
-            owned = std::make_unique<FrmLookup>(FrmLookup::Member(member), w);
+            owned = std::make_unique<FrmLookup>(FrmLookup::Member(member), w->session(), w);
             e = owned.get();
             e->Form_Load();
         }
@@ -161,7 +163,7 @@ private slots:
         QFETCH(int, member);
         FrmLookup *e = editor(member);
         const QStringList before = items(e->valueBox());
-        modMain().CatalogueConnection.execute("PRAGMA query_only = 1");
+        session().CatalogueConnection.execute("PRAGMA query_only = 1");
         e->CmdAdd->click();
         e->valueBox()->setEditText("Never Written");
         e->CmdAdd->click();
@@ -223,12 +225,12 @@ private slots:
     {
         editor(FrmLookup::Category);
         fx->sql("DELETE FROM Category");
-        owned = std::make_unique<FrmLookup>(FrmLookup::Category, w);
+        owned = std::make_unique<FrmLookup>(FrmLookup::Category, w->session(), w);
         owned->Form_Load();
         owned->show();
         QCOMPARE(owned->lblMsgBar1->text(), QString("  Categories "));
         fx->sql("INSERT INTO Category VALUES ('Drama')");
-        owned = std::make_unique<FrmLookup>(FrmLookup::Category, w);
+        owned = std::make_unique<FrmLookup>(FrmLookup::Category, w->session(), w);
         owned->Form_Load();
         owned->show();
         QCOMPARE(owned->lblMsgBar1->text(), QString("1  Category "));

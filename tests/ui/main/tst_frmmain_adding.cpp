@@ -2,6 +2,8 @@
 // main window with automatic actor adding and the editor openers.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/ModMain.h"
 #include "ui/lookup/FrmLookup.h"
 #include "ui/main/FrmMain.h"
@@ -87,7 +89,7 @@ private slots:
         QCOMPARE(w->txtMediaNo->selectedText(), QString("124"));
         QCOMPARE(w->txtTitle->text(), QString());
         QCOMPARE(w->defaultButton(), w->CmdAdd);
-        QVERIFY(w->InAddMode);
+        QVERIFY(w->session().InAddMode());
         for (QWidget *c : lockedControls())
             QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
         for (QAction *a : lockedMenus())
@@ -123,7 +125,7 @@ private slots:
 
         // Esc: rows stay, the view and entry before come back.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QVERIFY(!w->InAddMode);
+        QVERIFY(!w->session().InAddMode());
         QCOMPARE(w->txtTitle->text(), QString("Brazil"));
         QCOMPARE(w->lblMsgBar1->text(), QString("Add Mode Canceled"));
         QCOMPARE(w->lblMsgBar2->text(), QString("View by Title"));
@@ -131,7 +133,7 @@ private slots:
         QVERIFY(!w->CmdBookmark->isEnabled());
         QVERIFY(w->CmdNext->isEnabled() && w->mnuView->menuAction()->isEnabled());
         QCOMPARE(stored(), 5);
-        QCOMPARE(modMain().MainRecordset.recordCount(), 5);
+        QCOMPARE(session().MainRecordset.recordCount(), 5);
         QVERIFY(fbt::boxes().isEmpty()); // no false duplicate warning on the way out
     }
 
@@ -139,7 +141,7 @@ private slots:
     {
         open();
         w->CmdNext->click();
-        modMain().CatalogueConnection.execute("UPDATE Main SET MediaNo = MediaNo"); // nothing changes
+        session().CatalogueConnection.execute("UPDATE Main SET MediaNo = MediaNo"); // nothing changes
         w->mnuViewCategory->trigger();
         const QString before = w->txtTitle->text();
         w->CmdAdd->click();
@@ -152,12 +154,12 @@ private slots:
         QCOMPARE(fbt::lastBox().defaultButton, Answer::Retry);
         QCOMPARE(fbt::lastBox().title, QString("The Reelquist"));
         QCOMPARE(QApplication::focusWidget(), w->txtTitle);
-        QVERIFY(w->InAddMode);
+        QVERIFY(w->session().InAddMode());
         QCOMPARE(w->CmbActor1->currentText(), QString("Somebody"));
 
         fbt::answerNext(Answer::Cancel);
         w->CmdAdd->click();
-        QVERIFY(!w->InAddMode);
+        QVERIFY(!w->session().InAddMode());
         QCOMPARE(w->CmdAdd->text(), QString("&Add"));
         QCOMPARE(w->txtTitle->text(), before);
         QCOMPARE(w->lblMsgBar2->text(), QString("View by Category"));
@@ -189,16 +191,16 @@ private slots:
         w->CmdAdd->click();
         w->txtTitle->setText("Heat");
         w->txtRating->setText("****");
-        modMain().CatalogueConnection.execute("PRAGMA query_only = 1");
+        session().CatalogueConnection.execute("PRAGMA query_only = 1");
         w->CmdAdd->click();
         QVERIFY2(fbt::lastBox().text.contains("could not be stored"), qPrintable(fbt::lastBox().text));
         QCOMPARE(fbt::lastBox().icon, feedback::Icon::Critical);
-        QVERIFY(w->InAddMode);
+        QVERIFY(w->session().InAddMode());
         QCOMPARE(w->txtTitle->text(), QString("Heat"));
         QCOMPARE(w->txtRating->text(), QString("****"));
         QCOMPARE(w->txtMediaNo->text(), QString("000124"));
         QCOMPARE(w->lblMsgBar3->text(), QString("3 Movies "));
-        modMain().CatalogueConnection.execute("PRAGMA query_only = 0");
+        session().CatalogueConnection.execute("PRAGMA query_only = 0");
         w->CmdAdd->click();
         QCOMPARE(stored(), 4);
         QCOMPARE(w->lblMsgBar3->text(), QString("4 Movies "));
@@ -292,7 +294,7 @@ private slots:
         w->CmdDelete->click();
         QCOMPARE(w->lblMsgBar1->text(), QString("Delete Canceled"));
         QCOMPARE(stored(), 3);
-        modMain().CatalogueConnection.execute("PRAGMA query_only = 1");
+        session().CatalogueConnection.execute("PRAGMA query_only = 1");
         fbt::answerNext(Answer::Yes);
         w->CmdDelete->click();
         QVERIFY(fbt::lastBox().text.contains("could not be deleted"));
@@ -315,10 +317,11 @@ private slots:
         feedback::testing::reset();
         modMain().AppPath = fx->dir() + "/";
         modMain().endProcess = [] {};
-        FrmMain again;
+        CatalogueSession run;
+        FrmMain again(run);
         again.Form_Load();
         QVERIFY(again.mnuOptionsAddActor->isChecked());
-        QVERIFY(modMain().AutoAddActor);
+        QVERIFY(run.options().autoAddActor);
         QVERIFY(!again.mnuOptionsBookmark->isChecked());
         QVERIFY(!again.mnuReportFullReport->isChecked());
     }

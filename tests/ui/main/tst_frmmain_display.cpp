@@ -2,6 +2,8 @@
 // and the ways out.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/ModMain.h"
 #include "db/Connection.h"
 #include "ui/main/FrmMain.h"
@@ -81,7 +83,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, tip);
         Fixture fx;
-        FrmMain w;
+        FrmMain w(session());
         auto *widget = w.findChild<QWidget *>(name);
         QVERIFY2(widget, qPrintable(name));
         QCOMPARE(widget->toolTip(), tip);
@@ -94,7 +96,7 @@ private slots:
     void layoutLimitsAndTabOrder()
     {
         Fixture fx;
-        FrmMain w;
+        FrmMain w(session());
         QCOMPARE(w.windowTitle(), QString("The Reelquist"));
         QCOMPARE(w.Label4->buddy(), w.txtMediaNo);
         QCOMPARE(w.Label8->buddy(), w.txtDescription);
@@ -199,7 +201,7 @@ private slots:
         QFETCH(QString, shortcut);
         QFETCH(int, checked);
         Fixture fx;
-        FrmMain w;
+        FrmMain w(session());
         auto *a = w.findChild<QAction *>(name);
         QVERIFY2(a, qPrintable(name));
         QCOMPARE(a->text(), caption);
@@ -212,7 +214,7 @@ private slots:
     void menuBarOrder()
     {
         Fixture fx;
-        FrmMain w;
+        FrmMain w(session());
         QStringList captions;
         for (QAction *a : w.menuBar()->actions())
             captions << a->text();
@@ -246,7 +248,7 @@ private slots:
         QCOMPARE(shownFields(w), QStringList({"000001", "DVD", "Alien", "***", "Horror", "PG", "Sigourney Weaver",
                                               "Tom Skerritt", "About Alien"}));
         QCOMPARE(w->lblMsgBar3->text(), QString("4 Movies "));
-        QCOMPARE(w->RecordCount, 4);
+        QCOMPARE(w->session().RecordCount(), 4);
         QCOMPARE(w->lblDeveloper->text(), modMain().CopyrightText + " " + modMain().CompanyText + " " +
                                               modMain().VersionText);
         QVERIFY(w->mnuViewTitle->isChecked());
@@ -306,9 +308,9 @@ private slots:
             checkedCount += a->isChecked();
         QCOMPARE(checkedCount, 1);
         QCOMPARE(w->lblMsgBar2->text(), caption);
-        QCOMPARE(modMain().MainRecordset.value("MediaNo").toString(), firstMediaNo);
-        QCOMPARE(modMain().MainRecordset.viewField, QString(w->findChild<QAction *>(item)->objectName()).mid(7));
-        QCOMPARE(modMain().MainRecordset.recordCount(), 4);
+        QCOMPARE(session().MainRecordset.value("MediaNo").toString(), firstMediaNo);
+        QCOMPARE(session().MainRecordset.viewField, QString(w->findChild<QAction *>(item)->objectName()).mid(7));
+        QCOMPARE(session().MainRecordset.recordCount(), 4);
         QVERIFY(!w->RecordChanged);
     }
 
@@ -317,12 +319,12 @@ private slots:
         Fixture fx;
         fx.lay(kFilms);
         FrmMain *w = fx.openMain();
-        SetViewOrder("title"); // exact names only
-        QVERIFY(!modMain().MainRecordset.isOpen());
+        session().SetViewOrder("title"); // exact names only
+        QVERIFY(!session().MainRecordset.isOpen());
         QCOMPARE(shownFields(w), QStringList(9, QString()));
         QVERIFY(!feedback::busyPointer());
         QString field = "actor2";
-        SetViewCaption(field);
+        w->SetViewCaption(field);
         QCOMPARE(field, QString("ACTOR2"));
         QVERIFY(w->mnuViewActor2->isChecked());
     }
@@ -356,7 +358,7 @@ private slots:
             QFile f(fx.catalogue());
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
         }();
-        FrmMain w;
+        FrmMain w(session());
         w.Form_Load();
         const auto boxes = feedback::testing::boxes();
         QVERIFY(boxes.size() >= 1);
@@ -407,7 +409,7 @@ private slots:
             f.resize(0);
             f.write(bytes);
         }
-        FrmMain w;
+        FrmMain w(session());
         w.Form_Load();
         w.show();
         // Moving about and counting read more of the damaged pages.
@@ -441,11 +443,11 @@ private slots:
             c.commit();
         }
         FrmMain *w = fx.openMain();
-        QCOMPARE(w->RecordCount, 40000);
+        QCOMPARE(w->session().RecordCount(), 40000);
         QCOMPARE(w->lblMsgBar3->text(), QString("40000 Movies "));
         QCOMPARE(w->txtTitle->text(), QString("Film 00001"));
         QCOMPARE(fx.endProgramCalls(), 0);
-        w->UpdateRecordCount(true);
+        w->session().UpdateRecordCount(true);
         QCOMPARE(w->lblMsgBar3->text(), QString("40001 Movies "));
     }
 
@@ -456,7 +458,7 @@ private slots:
         fx.sql("UPDATE Options SET optValue = CASE option WHEN 1 THEN '-1' WHEN 2 THEN '0' ELSE '-1' END");
         FrmMain *w = fx.openMain();
         QVERIFY(w->mnuOptionsAddActor->isChecked());
-        QVERIFY(modMain().AutoAddActor);
+        QVERIFY(session().options().autoAddActor);
         QVERIFY(!w->mnuOptionsBookmark->isChecked());
         QVERIFY(w->mnuReportFullReport->isChecked());
     }
@@ -472,7 +474,7 @@ private slots:
         QCOMPARE(w->lblMsgBar1->text(), QString("Auto Add Actor is On"));
         QVERIFY(w->close());
         QCOMPARE(fx.endProgramCalls(), 1);
-        QVERIFY(!modMain().CatalogueConnection.isOpen());
+        QVERIFY(!session().CatalogueConnection.isOpen());
         QCOMPARE(fx.scalar("SELECT optValue FROM Options WHERE option = 3").toString(), QString("0"));
         QCOMPARE(fx.scalar("SELECT optValue FROM Options WHERE option = 1").toString(), QString("-1"));
     }

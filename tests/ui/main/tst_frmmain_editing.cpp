@@ -2,6 +2,8 @@
 // the keys of the fields and of the window.
 #include "support/TestSupport.h"
 
+#include "session/CatalogueSession.h"
+
 #include "app/ModMain.h"
 #include "db/Connection.h"
 #include <QElapsedTimer>
@@ -139,10 +141,10 @@ private slots:
     void bookmarkReturnsOnceAndSurvivesADeletedEntry()
     {
         open();
-        ModMain &g = modMain();
+        CatalogueSession &g = session();
         g.BookmarkPosition = g.MainRecordset.bookmark(); // Alien, as a go-to would hold it
         g.BookmarkHeld = true;
-        w->CmdBookmark->setEnabled(true);
+        g.setBookmarkEnabled(true);
         w->CmdLast->click();
         w->txtTitle->setText("edited"); // the button does not ask
         w->CmdBookmark->click();
@@ -155,7 +157,7 @@ private slots:
         w->CmdNext->click();
         g.BookmarkPosition = g.MainRecordset.bookmark();
         g.BookmarkHeld = true;
-        w->CmdBookmark->setEnabled(true);
+        g.setBookmarkEnabled(true);
         fx->sql("DELETE FROM Main WHERE MediaNo = '000002'");
         w->CmdBookmark->click();
         QVERIFY(!w->CmdBookmark->isEnabled());
@@ -163,7 +165,7 @@ private slots:
         QCOMPARE(fbt::boxes().size(), 0);
 
         // Turning the option off disables the button and keeps the position.
-        w->CmdBookmark->setEnabled(true);
+        g.setBookmarkEnabled(true);
         g.BookmarkHeld = true;
         w->mnuOptionsBookmark->trigger();
         QVERIFY(!w->CmdBookmark->isEnabled());
@@ -272,7 +274,7 @@ private slots:
     {
         open();
         showBrazil();
-        modMain().CatalogueConnection.execute("PRAGMA query_only = 1"); // the file refuses every write
+        session().CatalogueConnection.execute("PRAGMA query_only = 1"); // the file refuses every write
         w->txtTitle->setText("Brazil X");
         w->CmdUpdate->click();
         QCOMPARE(fbt::boxes().size(), 1);
@@ -294,7 +296,7 @@ private slots:
         QCOMPARE(fx->endProgramCalls(), 0);
 
         // Once the file can be written again, Update stores them.
-        modMain().CatalogueConnection.execute("PRAGMA query_only = 0");
+        session().CatalogueConnection.execute("PRAGMA query_only = 0");
         w->CmdUpdate->click();
         QCOMPARE(w->lblMsgBar1->text(), QString("Record Updated"));
         QCOMPARE(stored(*fx, "Title", "000002"), QString("Brazil X"));
@@ -371,7 +373,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w->txtMediaNo);
         QCOMPARE(w->txtMediaNo->text(), QString("123"));
         QVERIFY(!w->txtMediaNo->hasSelectedText());
-        QVERIFY(!modMain().FirstMediaNoFocus);
+        QVERIFY(!w->txtMediaNo->FirstMediaNoFocus);
         QVERIFY(!w->RecordChanged);
         w->txtTitle->setFocus();
         QCOMPARE(w->txtMediaNo->text(), QString("000123"));
@@ -400,7 +402,7 @@ private slots:
     void duplicateNumbersAreReportedForNewEntries()
     {
         open({film("000042", "Alien"), film("42", "Unpadded")});
-        w->InAddMode = true; // the look-up belongs to new entries only
+        w->session().setInAddMode(true); // the look-up belongs to new entries only
         w->txtTitle->setFocus();
         w->txtMediaNo->setText("124"); // as add mode proposes it
         w->txtMediaNo->setFocus();
@@ -497,13 +499,13 @@ private slots:
         // In add mode the page keys move nowhere.
         fbt::answerNext(Answer::No);
         w->CmdFirst->click();
-        w->InAddMode = true;
+        w->session().setInAddMode(true);
         w->txtTitle->setFocus();
         QTest::keyClick(w->txtTitle, Qt::Key_PageDown);
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
-        w->InAddMode = false;
+        w->session().setInAddMode(false);
         QTest::keyClick(w->txtTitle, Qt::Key_Escape); // outside add mode Esc is only noted
-        QVERIFY(w->EscPressed);
+        QVERIFY(w->session().EscPressed);
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
     }
 
@@ -517,9 +519,9 @@ private slots:
         };
         w->txtTitle->setFocus();
         QTest::keyClick(w->txtTitle, Qt::Key_F1);
-        w->InAddMode = true;
+        w->session().setInAddMode(true);
         QTest::keyClick(w->txtTitle, Qt::Key_F1);
-        w->InAddMode = false;
+        w->session().setInAddMode(false);
         w->mnuHelpHelp->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(contexts, QList<int>({10, 10, 10}));

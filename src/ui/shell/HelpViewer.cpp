@@ -1,4 +1,4 @@
-#include "app/HelpViewer.h"
+#include "ui/shell/HelpViewer.h"
 
 #include "app/Feedback.h"
 #include "app/ModMain.h"

@@ -1,12 +1,13 @@
-#include "app/Startup.h"
+#include "ui/shell/Startup.h"
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
-#include "app/HelpViewer.h"
 #include "app/ModMain.h"
 #include "db/DbError.h"
+#include "session/CatalogueSession.h"
 #include "ui/about/FrmSplash.h"
 #include "ui/main/FrmMain.h"
+#include "ui/shell/HelpViewer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,17 +23,19 @@ void reached(startup::Step step)
 
 } // namespace
 
-void Main()
+FrmMain *Main()
 {
     ModMain &g = modMain();
+    auto *session = new CatalogueSession;
+    FrmMain *main = nullptr;
     // Start-up cannot go on: say why and end (EndProgram also drops the busy pointer).
-    const auto stop = [](int number, const QString &text) {
+    const auto stop = [&](int number, const QString &text) {
         feedback::msgBox(errortext::numbered(number, text), feedback::Buttons::OkOnly, feedback::Icon::Critical,
                          feedback::kAppTitle);
-        EndProgram();
+        session->EndProgram();
     };
     try {
-        SetBusyPointer(true);
+        feedback::setBusyPointer(true);
         InitAboutTexts();
         g.AppPath = ResolveAppPath();
         InstallHelpViewer();
@@ -57,17 +60,22 @@ void Main()
             splash.close();
         }
         reached(startup::Step::SplashHidden);
-        auto *main = new FrmMain;
+        main = new FrmMain(*session);
+        session->setParent(main);
         main->setAttribute(Qt::WA_DeleteOnClose, false);
         reached(startup::Step::MainLoadBegins);
         main->Form_Load();
         main->show();
         reached(startup::Step::MainShown);
-        SetBusyPointer(false);
+        feedback::setBusyPointer(false);
         g.WindowsDir = GetWindowsDir();
+        return main;
     } catch (const db::DbError &e) {
         stop(e.number(), e.description());
     } catch (const std::exception &e) {
         stop(-1, QString::fromLocal8Bit(e.what()));
     }
+    if (!main)
+        delete session;
+    return nullptr;
 }

@@ -2,9 +2,12 @@
 
 #include <functional>
 
-// The program's entry: the splash, then the main window. Returns after the
-// main window is shown; the caller runs the event loop.
-void Main();
+class FrmMain;
+
+// The program's entry: the splash, then the main window over the catalogue's
+// session. Returns the main window once it is shown (it owns the session),
+// or nullptr when the start-up stopped; the caller runs the event loop.
+FrmMain *Main();
 
 // How long the splash stays up, in milliseconds.
 inline constexpr int kSplashMilliseconds = 2000;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "db/LookupTables.h"
+#include "db/MainTable.h"
+
+#include <QString>
+#include <QVariantList>
+
+// The program's statements on the catalogue, kept in one place. Values are
+// never part of the text: each statement binds them.
+namespace db::sql {
+
+// Every entry, in no particular order (add mode and Delete All Records work on it).
+inline const QString kAllEntries = QStringLiteral("Select * from Main");
+// The largest media number stored, compared as text.
+inline const QString kMaxMediaNo = QStringLiteral("Select Max(MediaNo) as MaxMediaNo from Main");
+// An entry with this media number.
+inline const QString kMediaNoExists = QStringLiteral("Select MediaNo from Main where MediaNo = ?");
+// One option flag, and its update.
+inline const QString kOption = QStringLiteral("Select option, optValue from Options Where option = \r\n?");
+inline const QString kSetOption = QStringLiteral("Update options set optValue = ?\r\nWhere Option = ?");
+// The actor names in list order, read along their index; empty names are left out.
+inline const QString kActorNames =
+    QStringLiteral("SELECT Actors FROM Actors WHERE Actors <> '' ORDER BY Actors, rowid");
+// The report title's one row.
+inline const QString kReportTitle = QStringLiteral("Select Title from ReportTitle");
+// Whether the file has a table of this name.
+inline const QString kTableExists =
+    QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+
+// The values of a lookup list, as stored.
+QString lookupValues(Lookup list);
+// Removes every row of a lookup list equal to the bound value.
+QString lookupDelete(Lookup list);
+// The entries whose column (a column of Main) lies between two bound values, in its order.
+QString criteria(const QString &column);
+// The distinct values of a column of Main, each with its number of entries.
+QString tally(Col column);
+// A condition matching an entry by media number and title, an empty text
+// standing for Null as well; appends the values it binds.
+QString sameNumberAndTitle(const QString &mediaNo, const QString &title, QVariantList &params);
+
+} // namespace db::sql

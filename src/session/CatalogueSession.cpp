@@ -1,0 +1,1084 @@
+#include "session/CatalogueSession.h"
+
+#include "app/ErrorText.h"
+#include "app/Feedback.h"
+#include "app/MediaNumber.h"
+#include "app/ModMain.h"
+#include "db/AccessImport.h"
+#include "db/DbError.h"
+#include "db/Maintenance.h"
+#include "db/Statements.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <climits>
+#include <optional>
+
+using feedback::Answer;
+using feedback::BusyPointer;
+using feedback::Buttons;
+using feedback::Icon;
+
+namespace {
+
+const QString kNoCurrentRecord = QStringLiteral("No Current Record!");
+
+const QString kCompactFailed = QStringLiteral(
+    "An error occured during the Repair/Compact Database process!\r\n"
+    "The application will end when the Ok button is clicked.\r\n"
+    "Try running the application again to make sure the database is ok.\r\n"
+    "If the Reelquist appears to be ok then try to executing the Repair/Compact \r\n"
+    "Database process again.\r\n"
+    "\r\n"
+    "IMPORTANT: If the application cannot find the database go to the\r\n"
+    "applications directory and rename Cinefile.BAK to Cinefile.mdb and\r\n"
+    "try running The Reelquist application again.");
+
+// A step of a routine that skips what fails and goes on with the next.
+template <typename Fn> void skipping(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const db::DbError &) {
+    }
+}
+
+// Runs one statement of a command; a failure is handed to the command's own
+// reaction and the command goes on with its next statement.
+template <typename Fn, typename OnError> void statement(Fn &&fn, OnError &&onError)
+{
+    try {
+        fn();
+    } catch (const db::DbError &e) {
+        onError(e);
+    }
+}
+
+// Next and Previous report a missing row and go on with their next step.
+void stepError(const db::DbError &e)
+{
+    if (e.isNoCurrentRow())
+        feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
+}
+
+QString countText(qint64 n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" Movie ") : QStringLiteral(" Movies "));
+}
+
+// A quote inside a formula literal is written twice, as the report engine reads it.
+QString formulaLiteral(const QString &text)
+{
+    QString t = text;
+    return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// A column's values from the record set's current row to its end; rows with
+// a Null or empty value are skipped, so one bad row never cuts a list short.
+QStringList readValues(db::Recordset &rs, const QString &column)
+{
+    QStringList values;
+    while (!rs.eof()) {
+        const QVariant v = rs.value(column);
+        if (!v.isNull() && !v.toString().isEmpty())
+            values.append(v.toString());
+        rs.moveNext();
+    }
+    return values;
+}
+
+} // namespace
+
+CatalogueSession::CatalogueSession(QObject *parent) : QObject(parent) {}
+
+CatalogueSession::~CatalogueSession() = default;
+
+// ---- State --------------------------------------------------------------------
+
+void CatalogueSession::setInAddMode(bool on)
+{
+    if (m_inAddMode == on)
+        return;
+    m_inAddMode = on;
+    emit addModeChanged(on);
+}
+
+void CatalogueSession::setRecordCount(qint64 count)
+{
+    m_recordCount = count;
+}
+
+void CatalogueSession::setAutoAddActor(bool on)
+{
+    m_options.autoAddActor = on;
+    emit optionsChanged();
+}
+
+void CatalogueSession::setBookmarkOption(bool on)
+{
+    m_options.bookmark = on;
+    emit optionsChanged();
+}
+
+void CatalogueSession::setFullReport(bool on)
+{
+    m_options.fullReport = on;
+    emit optionsChanged();
+}
+
+void CatalogueSession::setBookmarkEnabled(bool on)
+{
+    m_bookmarkEnabled = on;
+    emit bookmarkEnabledChanged(on);
+}
+
+db::Recordset &CatalogueSession::shownRecordset()
+{
+    return m_criteria.active ? CriteriaRecordset : MainRecordset;
+}
+
+EntryValues CatalogueSession::currentEntry() const
+{
+    // Each value is its column's, or none (Null, no current row, a closed record set).
+    const db::Recordset &rs = m_criteria.active ? CriteriaRecordset : MainRecordset;
+    EntryValues values;
+    for (const db::Column &c : db::mainColumns()) {
+        try {
+            values[size_t(c.id)] = rs.value(QLatin1String(c.name));
+        } catch (const db::DbError &) {
+        }
+    }
+    return values;
+}
+
+// ---- Opening and closing --------------------------------------------------------
+
+void CatalogueSession::InitializeDatabase()
+{
+    ModMain &g = modMain();
+    try {
+        const QString path = g.AppPath + QStringLiteral("Cinefile.mdb");
+        if (db::isAccessFile(path)) {
+            // A catalogue from the old Access program: converted once, its
+            // original kept as it was.
+            const QString kept = db::convertAccessCatalogue(path);
+            feedback::msgBox(QStringLiteral("Your catalogue was an Access database. It has been converted and is "
+                                            "ready to use.\r\n\r\nThe original file is kept unchanged as:\r\n%1")
+                                 .arg(kept),
+                             Buttons::OkOnly, Icon::Information);
+        }
+        CatalogueConnection.open(path);
+        // A file without the catalogue's tables is not a catalogue.
+        QStringList missing;
+        {
+            QSqlQuery q = CatalogueConnection.prepare(db::sql::kTableExists);
+            for (const char *table : {"Main", "Actors", "Category", "Rated", "MediaType", "Options", "ReportTitle"}) {
+                q.bindValue(0, QLatin1String(table));
+                if (!q.exec() || !q.next())
+                    missing.append(QLatin1String(table));
+                q.finish();
+            }
+        }
+        if (!missing.isEmpty()) {
+            CatalogueConnection.close();
+            throw db::DbError(db::ErrUnspecified,
+                              QStringLiteral("'%1' is not a Reelquist catalogue: it has no table %2.")
+                                  .arg(path, missing.join(QStringLiteral(", "))));
+        }
+        // The catalogue opens in title order.
+        const db::View *title = db::viewForField(QStringLiteral("Title"));
+        MainRecordset.open(CatalogueConnection, QLatin1String(title->sql), db::CursorType::Keyset,
+                           db::LockType::Optimistic);
+        MainRecordset.viewField = QLatin1String(title->field);
+        emit viewChanged(MainRecordset.viewField);
+        try {
+            MainRecordset.moveFirst();
+        } catch (const db::DbError &e) {
+            if (!e.isNoCurrentRow())
+                throw;
+        }
+        GetCategory();
+        GetMediaType();
+        GetRated();
+        GetActors();
+    } catch (const db::DbError &e) {
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("InitializeDatabase"))),
+                         Buttons::OkOnly, Icon::Critical);
+    }
+}
+
+void CatalogueSession::fillList(db::Lookup list, const char *procedure)
+{
+    db::Recordset &rs = lookupRecordset(list);
+    try {
+        emit lookupFilled(list, {}, true);
+        rs.open(CatalogueConnection, db::sql::lookupValues(list), db::CursorType::ForwardOnly,
+                db::LockType::ReadOnly);
+        emit lookupFilled(list, readValues(rs, QLatin1String(db::lookupTable(list).column)), false);
+        rs.close();
+    } catch (const db::DbError &e) {
+        rs.close();
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QLatin1String(procedure))));
+    }
+}
+
+void CatalogueSession::GetCategory()
+{
+    fillList(db::Lookup::Category, "GetCategory");
+}
+
+void CatalogueSession::GetRated()
+{
+    fillList(db::Lookup::Rated, "GetRated");
+}
+
+void CatalogueSession::GetMediaType()
+{
+    fillList(db::Lookup::MediaType, "GetMediaType");
+}
+
+void CatalogueSession::GetActors()
+{
+    try {
+        emit lookupFilled(db::Lookup::Actors, {}, true);
+        ActorsRecordset.open(CatalogueConnection, db::sql::lookupValues(db::Lookup::Actors),
+                             db::CursorType::Dynamic, db::LockType::Optimistic);
+        // The list is read in one pass along the index on the names, which
+        // already holds them in the lists' order.
+        QSqlQuery names = CatalogueConnection.prepare(db::sql::kActorNames);
+        if (!names.exec())
+            db::throwQueryError(names, QStringLiteral("The actors could not be read"));
+        QStringList values;
+        while (names.next())
+            values.append(names.value(0).toString());
+        emit lookupFilled(db::Lookup::Actors, values, true);
+    } catch (const db::DbError &e) {
+        feedback::msgBox(errortext::procedure(e, QStringLiteral(") in procedure GetActors of Form FrmMain")));
+    }
+}
+
+void CatalogueSession::GetOptions()
+{
+    bool Options::*const flags[] = {&Options::autoAddActor, &Options::bookmark, &Options::fullReport};
+    try {
+        for (int n = 1; n <= 3; ++n) {
+            db::Recordset OptionsRecordset;
+            OptionsRecordset.open(CatalogueConnection, db::sql::kOption, db::CursorType::ForwardOnly,
+                                  db::LockType::ReadOnly, {n});
+            const QVariant v = OptionsRecordset.value(QStringLiteral("optValue"));
+            // "-1" is on, "0" off; any other number counts as on, as a Boolean would.
+            bool ok = false;
+            const int number = v.toString().trimmed().toInt(&ok);
+            if (v.isNull() || !ok)
+                throw db::DbError(13, QStringLiteral("Type mismatch"));
+            m_options.*flags[n - 1] = number != 0;
+            emit optionsChanged();
+        }
+    } catch (const db::DbError &e) {
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("GetOptions"))));
+    }
+}
+
+void CatalogueSession::SetOptions()
+{
+    const bool flags[] = {m_options.autoAddActor, m_options.bookmark, m_options.fullReport};
+    try {
+        for (int n = 1; n <= 3; ++n)
+            CatalogueConnection.execute(db::sql::kSetOption,
+                                        {flags[n - 1] ? QStringLiteral("-1") : QStringLiteral("0"), n});
+    } catch (const db::DbError &e) {
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("SetOptions"))));
+    }
+}
+
+void CatalogueSession::EndProgram()
+{
+    // Every step is tried, whatever the one before did.
+    db::Recordset *sets[] = {&MainRecordset,     &CriteriaRecordset,  &ActorsRecordset,     &CategoryRecordset,
+                             &RatedRecordset,    &MediaTypeRecordset, &ReportTitleRecordset};
+    for (db::Recordset *rs : sets) {
+        try {
+            rs->close();
+        } catch (...) {
+        }
+    }
+    try {
+        CatalogueConnection.close();
+    } catch (...) {
+    }
+    feedback::setBusyPointer(false);
+    EndProcess();
+}
+
+// ---- Views ----------------------------------------------------------------------
+
+void CatalogueSession::SetViewOrder(const QString &field)
+{
+    BusyPointer busy;
+    MainRecordset.close();
+    try {
+        if (const db::View *v = db::viewForField(field)) {
+            emit viewChanged(field);
+            MainRecordset.open(CatalogueConnection, QLatin1String(v->sql), db::CursorType::Keyset,
+                               db::LockType::Optimistic);
+            MainRecordset.viewField = field;
+        }
+    } catch (...) {
+        emit currentEntryChanged();
+        throw;
+    }
+    emit currentEntryChanged();
+}
+
+void CatalogueSession::SaveViewOrder()
+{
+    SavedViewField = MainRecordset.viewField;
+}
+
+void CatalogueSession::RestoreViewOrder()
+{
+    SetViewOrder(SavedViewField);
+}
+
+// ---- Moving -----------------------------------------------------------------------
+
+void CatalogueSession::MoveToEnd(bool last)
+{
+    db::Recordset &rs = shownRecordset();
+    try {
+        last ? rs.moveLast() : rs.moveFirst();
+    } catch (const db::DbError &e) {
+        if (e.isNoCurrentRow()) {
+            feedback::beep();
+            feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
+            return;
+        }
+        feedback::msgBox(QStringLiteral("Undetermined error occured!\r\nError = \"%1\"").arg(e.description()),
+                         Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
+    }
+    emit currentEntryChanged();
+    feedback::beep(); // also when already there
+    emit message(last ? QStringLiteral("Last Record") : QStringLiteral("First Record"));
+}
+
+void CatalogueSession::MoveNext()
+{
+    db::Recordset &rs = shownRecordset();
+    const auto onError = stepError;
+    bool atEnd = false;
+    statement([&] { atEnd = rs.eof(); }, onError);
+    if (atEnd) {
+        statement([&] { rs.moveLast(); }, onError);
+        emit message(QStringLiteral("Last Record"));
+    } else {
+        statement([&] { rs.moveNext(); }, onError);
+        bool passed = false;
+        statement([&] { passed = rs.eof(); }, onError);
+        if (passed) {
+            feedback::beep();
+            statement([&] { rs.moveLast(); }, onError);
+            emit message(QStringLiteral("Last Record"));
+        } else {
+            emit message(QStringLiteral("Next Record"));
+        }
+    }
+    emit currentEntryChanged();
+}
+
+void CatalogueSession::MovePrevious()
+{
+    db::Recordset &rs = shownRecordset();
+    const auto onError = stepError;
+    const auto backToFirst = [&] {
+        feedback::beep();
+        statement([&] { rs.moveNext(); }, onError);
+        emit currentEntryChanged();
+        emit message(QStringLiteral("First Record"));
+    };
+    bool atStart = false;
+    statement([&] { atStart = rs.bof(); }, onError);
+    if (atStart) {
+        backToFirst();
+        return;
+    }
+    statement([&] { rs.movePrevious(); }, onError);
+    emit currentEntryChanged();
+    bool passed = false;
+    statement([&] { passed = rs.bof(); }, onError);
+    if (passed)
+        backToFirst();
+    else
+        emit message(QStringLiteral("Previous Record"));
+}
+
+void CatalogueSession::GoToBookmark()
+{
+    // Every step runs; a bookmark whose entry is gone simply lands nowhere.
+    skipping([&] { MainRecordset.setBookmark(BookmarkPosition); });
+    emit currentEntryChanged();
+    setBookmarkEnabled(false);
+    BookmarkHeld = false;
+}
+
+// ---- Entries ------------------------------------------------------------------------
+
+void CatalogueSession::UpdateEntry(const EntryTexts &texts)
+{
+    db::Recordset &rs = shownRecordset();
+    try {
+        for (const db::Column &c : db::mainColumns())
+            rs.setValue(QLatin1String(c.name), db::storedText(c.id, texts[size_t(c.id)]));
+        rs.update();
+    } catch (const db::DbError &) {
+        rs.cancelUpdate();
+        throw;
+    }
+}
+
+std::optional<qint64> CatalogueSession::BeginAddMode()
+{
+    SavedPosition = {};
+    skipping([&] { SavedPosition = MainRecordset.bookmark(); });
+    SaveViewOrder();
+    skipping([&] {
+        MainRecordset.close();
+        MainRecordset.open(CatalogueConnection, db::sql::kMaxMediaNo, db::CursorType::ForwardOnly,
+                           db::LockType::ReadOnly);
+    });
+    std::optional<qint64> next;
+    skipping([&] {
+        // The largest number among the stored texts, read as a number.
+        const QVariant max = MainRecordset.value(QStringLiteral("MaxMediaNo"));
+        if (max.isNull())
+            throw db::DbError(94, QStringLiteral("Invalid use of Null"));
+        next = medianumber::numericValue(max.toString()) + 1;
+    });
+    skipping([&] {
+        MainRecordset.close();
+        MainRecordset.open(CatalogueConnection, db::sql::kAllEntries, db::CursorType::Keyset,
+                           db::LockType::Optimistic);
+    });
+    return next;
+}
+
+void CatalogueSession::InsertEntry(const EntryTexts &texts)
+{
+    db::Recordset &rs = MainRecordset;
+    try {
+        rs.addNew();
+        for (const db::Column &c : db::mainColumns())
+            rs.setValue(QLatin1String(c.name), texts[size_t(c.id)]);
+        rs.update();
+    } catch (const db::DbError &) {
+        skipping([&] { rs.cancelUpdate(); });
+        throw;
+    }
+}
+
+void CatalogueSession::LeaveAddMode(bool toSavedPosition)
+{
+    skipping([&] { RestoreViewOrder(); });
+    if (toSavedPosition)
+        skipping([&] { MainRecordset.setBookmark(SavedPosition); });
+    emit currentEntryChanged();
+}
+
+void CatalogueSession::DeleteEntry()
+{
+    db::Recordset &rs = MainRecordset;
+    try {
+        try {
+            rs.deleteCurrent();
+        } catch (const db::DbError &e) {
+            if (e.isNoCurrentRow())
+                throw;
+            // The entry is still there: say so rather than "Record Deleted".
+            feedback::msgBox(QStringLiteral("The entry could not be deleted.\r\n\r\n%1").arg(e.description()),
+                             Buttons::OkOnly, Icon::Critical, QStringLiteral("Delete"));
+            emit message(QStringLiteral("Delete failed"));
+            return;
+        }
+        rs.moveNext();
+        if (rs.eof())
+            rs.movePrevious();
+        emit message(QStringLiteral("Record Deleted"));
+        emit currentEntryChanged();
+        UpdateRecordCount(false);
+    } catch (const db::DbError &e) {
+        if (!e.isNoCurrentRow())
+            return;
+        feedback::beep();
+        feedback::msgBox(QStringLiteral("No Current Record"), Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
+        emit currentEntryChanged();
+        emit message(QStringLiteral("No Records"));
+        if (m_recordCount == 1)
+            UpdateRecordCount(false);
+    }
+}
+
+void CatalogueSession::UpdateRecordCount(bool increase)
+{
+    m_recordCount += increase ? 1 : -1;
+    ShowRecordCount();
+}
+
+void CatalogueSession::ShowRecordCount()
+{
+    emit countTextChanged(countText(m_recordCount));
+}
+
+bool CatalogueSession::MediaNoExists(const QString &mediaNo)
+{
+    try {
+        db::Recordset rs;
+        rs.open(CatalogueConnection, db::sql::kMediaNoExists, db::CursorType::Static, db::LockType::ReadOnly,
+                {mediaNo});
+        return !rs.eof();
+    } catch (const db::DbError &) {
+        return false; // a look-up that cannot run warns of nothing
+    }
+}
+
+// ---- Finding ------------------------------------------------------------------------
+
+CatalogueSession::SearchResult CatalogueSession::GoToEntry(const QString &field, const QString &text)
+{
+    BusyPointer busy;
+    try {
+        SavedPosition = MainRecordset.bookmark();
+        SaveViewOrder();
+        if (!BookmarkHeld) {
+            BookmarkPosition = MainRecordset.bookmark();
+            BookmarkHeld = true;
+        }
+        // FIELD Like 'text%', the text bound as a value: % and _ in it are LIKE's own.
+        MainRecordset.moveFirst();
+        if (!MainRecordset.find(field, db::FindOp::Like, text + QLatin1Char('%'))) {
+            feedback::beep();
+            m_reportSelection.clear();
+            feedback::msgBox(QStringLiteral("Search not found"));
+            skipping([&] { MainRecordset.setBookmark(SavedPosition); });
+            emit currentEntryChanged();
+            return SearchResult::NotFound;
+        }
+        if (m_options.bookmark)
+            setBookmarkEnabled(true);
+        emit currentEntryChanged();
+        return SearchResult::Found;
+    } catch (const db::DbError &e) {
+        busy.restore();
+        if (e.isNoCurrentRow())
+            feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
+        else
+            feedback::msgBox(errortext::numbered(e.number(), e.description()), Buttons::OkOnly, Icon::Critical);
+        return SearchResult::Failed;
+    }
+}
+
+CatalogueSession::SearchResult CatalogueSession::EnterCriteria(const QString &field, const QString &from,
+                                                                 const QString &to)
+{
+    BusyPointer busy;
+    try {
+        SavedPosition = MainRecordset.bookmark();
+        SaveViewOrder();
+        const QString upTo = to + QLatin1Char('z');
+        CriteriaRecordset.close();
+        CriteriaRecordset.open(CatalogueConnection, db::sql::criteria(field), db::CursorType::Keyset,
+                               db::LockType::Optimistic, {from, upTo});
+        if (CriteriaRecordset.bof() && CriteriaRecordset.eof()) {
+            feedback::beep();
+            feedback::msgBox(QStringLiteral("Search not found"));
+            skipping([&] { MainRecordset.setBookmark(SavedPosition); });
+            emit currentEntryChanged();
+            return SearchResult::NotFound;
+        }
+        CriteriaRecordset.moveFirst();
+        emit countTextChanged(QString::number(CriteriaRecordset.recordCount()) + QStringLiteral(" records "));
+        m_reportSelection = QStringLiteral("{Main.%1} >= %2 AND {Main.%1} <= %3")
+                                .arg(field, formulaLiteral(from), formulaLiteral(upTo));
+        m_criteria = {true, field, from, upTo};
+        if (m_bookmarkEnabled)
+            BookmarkHeld = true;
+        emit viewChanged(field);
+        setBookmarkEnabled(false);
+        emit criteriaChanged(true);
+        emit currentEntryChanged();
+        return SearchResult::Found;
+    } catch (const db::DbError &e) {
+        busy.restore();
+        if (e.isNoCurrentRow())
+            feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
+        else
+            feedback::msgBox(errortext::numbered(e.number(), e.description()), Buttons::OkOnly, Icon::Critical);
+        return SearchResult::Failed;
+    }
+}
+
+void CatalogueSession::ResetSearch()
+{
+    m_criteria = {};
+    try {
+        RestoreViewOrder();
+    } catch (const db::DbError &e) {
+        // The view could not be opened again: the fields stay empty, and the user is told why.
+        feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("CmdSearch_Click"))),
+                         Buttons::OkOnly, Icon::Critical);
+    }
+    if (m_options.bookmark) {
+        // An entry that is gone leaves the first one of the view.
+        skipping([&] { MainRecordset.setBookmark(SavedPosition); });
+    }
+    emit currentEntryChanged();
+    ShowRecordCount();
+    m_reportSelection.clear();
+    emit criteriaChanged(false);
+    if (m_options.bookmark && BookmarkHeld) {
+        setBookmarkEnabled(true);
+        BookmarkHeld = false;
+    }
+    CriteriaRecordset.close();
+}
+
+void CatalogueSession::CancelSearch()
+{
+    emit criteriaChanged(m_criteria.active);
+    emit message(QStringLiteral("Search Cancelled"));
+}
+
+QList<qint64> CatalogueSession::BrowseKeys()
+{
+    db::Recordset &rs = shownRecordset();
+    EscPressed = false;
+    db::Bookmark saved;
+    skipping([&] { saved = rs.bookmark(); });
+    if (!m_criteria.active)
+        SavedPosition = saved;
+    qint64 count = 0;
+    skipping([&] { count = m_criteria.active ? rs.recordCount() : m_recordCount; });
+    emit progressStarted(int(std::min<qint64>(count, INT_MAX)));
+
+    QList<qint64> keys;
+    if (rs.isOpen()) {
+        const QList<qint64> &all = rs.keys();
+        keys.reserve(all.size());
+        // Events are let through every few hundred rows and at least every
+        // 30 ms, so Esc is seen at once without slowing the fill down.
+        QElapsedTimer since;
+        since.start();
+        for (qsizetype n = 0; n < all.size(); ++n) {
+            if (n % 256 == 0 || since.elapsed() > 30) {
+                QCoreApplication::processEvents();
+                since.restart();
+                if (EscPressed)
+                    break;
+                emit progressChanged(int(std::min<qsizetype>(n, INT_MAX)));
+            }
+            keys.append(all[n]);
+        }
+    }
+    skipping([&] { rs.setBookmark(saved); });
+    emit progressFinished();
+    return keys;
+}
+
+void CatalogueSession::GoToBrowsedEntry(const QStringList &row)
+{
+    BusyPointer busy;
+    const auto cell = [&](db::Col c) { return row.value(int(c)); };
+    QVariantList params;
+    const QString match = db::sql::sameNumberAndTitle(cell(db::Col::MediaNo), cell(db::Col::Title), params);
+    const auto notFound = [](db::Recordset &rs) {
+        feedback::msgBox(QStringLiteral("Something went wrong with the search!"), Buttons::OkOnly,
+                         Icon::Exclamation);
+        skipping([&] { rs.moveFirst(); });
+    };
+    try {
+        if (m_criteria.active) {
+            CriteriaRecordset.moveFirst();
+            if (!CriteriaRecordset.findWhere(match, params))
+                notFound(CriteriaRecordset);
+        } else {
+            db::Recordset &rs = MainRecordset;
+            skipping([&] {
+                SavedPosition = rs.bookmark();
+                if (!BookmarkHeld) {
+                    BookmarkPosition = SavedPosition;
+                    BookmarkHeld = true;
+                }
+            });
+            rs.moveFirst();
+            // Straight to the first entry with the row's value of the view field, then on to the entry itself.
+            const db::Column *viewColumn =
+                db::viewForFieldAnyCase(rs.viewField) ? db::columnNamed(rs.viewField) : nullptr;
+            const QString key = viewColumn ? cell(viewColumn->id) : QString();
+            if (!key.isEmpty())
+                rs.find(rs.viewField, db::FindOp::Equal, key);
+            if (rs.eof() || !rs.findWhere(match, params))
+                notFound(rs);
+            setBookmarkEnabled(true);
+        }
+    } catch (const db::DbError &) {
+        // An empty or closed set: the entry cannot be shown.
+    }
+    emit currentEntryChanged();
+}
+
+std::vector<CatalogueSession::TallyRow> CatalogueSession::Tally(db::Col column)
+{
+    std::vector<TallyRow> rows;
+    try {
+        QSqlQuery q = CatalogueConnection.prepare(db::sql::tally(column));
+        if (q.exec())
+            while (q.next())
+                rows.push_back({q.value(0).toString(), q.value(1).toLongLong()}); // Null: an empty name
+    } catch (const db::DbError &) {
+        // No catalogue open: no rows.
+    }
+    return rows;
+}
+
+// ---- Lookup lists ---------------------------------------------------------------------
+
+db::Recordset &CatalogueSession::lookupRecordset(db::Lookup list)
+{
+    switch (list) {
+    case db::Lookup::Actors: return ActorsRecordset;
+    case db::Lookup::Category: return CategoryRecordset;
+    case db::Lookup::Rated: return RatedRecordset;
+    case db::Lookup::MediaType: break;
+    }
+    return MediaTypeRecordset;
+}
+
+void CatalogueSession::AutoAddActor(const QString &name)
+{
+    if (name.size() < 2 || !m_inAddMode)
+        return;
+    try {
+        bool found = false;
+        try {
+            ActorsRecordset.moveFirst();
+            found = ActorsRecordset.find(QStringLiteral("Actors"), db::FindOp::Equal, name);
+        } catch (const db::DbError &e) {
+            if (!e.isNoCurrentRow()) // an empty list simply has no such name
+                throw;
+        }
+        if (found)
+            return;
+        if (!m_options.autoAddActor
+            && feedback::msgBox(QStringLiteral("Name not in Actor Database\r\nWould you like to add it?"),
+                                Buttons::YesNo, Icon::Question) != Answer::Yes)
+            return;
+        ActorsRecordset.addNew();
+        ActorsRecordset.setValue(QStringLiteral("Actors"), name);
+        ActorsRecordset.update();
+        emit lookupValueAdded(db::Lookup::Actors, name);
+    } catch (const db::DbError &e) {
+        skipping([&] { ActorsRecordset.cancelUpdate(); });
+        feedback::msgBox(QStringLiteral("The actor \"%1\" could not be added to the list of actors.\r\n\r\n%2")
+                             .arg(name, e.description()),
+                         Buttons::OkOnly, Icon::Exclamation);
+    }
+}
+
+QStringList CatalogueSession::OpenLookup(db::Lookup list)
+{
+    db::Recordset &rs = lookupRecordset(list);
+    rs.open(CatalogueConnection, db::sql::lookupValues(list), db::CursorType::Dynamic, db::LockType::Optimistic);
+    return readValues(rs, QLatin1String(db::lookupTable(list).column));
+}
+
+void CatalogueSession::CloseLookup(db::Lookup list)
+{
+    lookupRecordset(list).close();
+}
+
+bool CatalogueSession::LookupHas(db::Lookup list, const QString &text)
+{
+    const db::LookupTable &t = db::lookupTable(list);
+    const QString stored = t.storedLength ? text.left(t.storedLength) : text;
+    db::Recordset &rs = lookupRecordset(list);
+    const QString column = QLatin1String(t.column);
+    bool found = false;
+    try {
+        rs.moveFirst();
+        found = rs.find(column, db::FindOp::Equal, text);
+        if (!found && stored != text) {
+            rs.moveFirst();
+            found = rs.find(column, db::FindOp::Equal, stored);
+        }
+    } catch (const db::DbError &) {
+        // An empty table holds nothing.
+    }
+    return found;
+}
+
+void CatalogueSession::AddLookupValue(db::Lookup list, const QString &value)
+{
+    db::Recordset &rs = lookupRecordset(list);
+    try {
+        rs.addNew();
+        rs.setValue(QLatin1String(db::lookupTable(list).column), value);
+        rs.update();
+    } catch (const db::DbError &) {
+        skipping([&] { rs.cancelUpdate(); });
+        throw;
+    }
+    emit lookupValueAdded(list, value);
+}
+
+bool CatalogueSession::FindLookupValue(db::Lookup list, const QString &text)
+{
+    db::Recordset &rs = lookupRecordset(list);
+    try {
+        rs.moveFirst();
+        return rs.find(QLatin1String(db::lookupTable(list).column), db::FindOp::Equal, text);
+    } catch (const db::DbError &e) {
+        if (!e.isNoCurrentRow())
+            throw;
+    }
+    return false;
+}
+
+void CatalogueSession::DeleteLookupValue(db::Lookup list, const QString &text, bool alsoFoundRow, int listIndex)
+{
+    db::Recordset &rs = lookupRecordset(list);
+    if (list == db::Lookup::Actors) {
+        // The actor list deletes just the row found.
+        rs.deleteCurrent();
+        emit lookupValueRemoved(list, text, listIndex, false);
+        return;
+    }
+    // The row found (if one was looked for) and every equal row go together
+    // or not at all: stopped between them, one of two equal rows would be
+    // gone and the other left.
+    db::Connection &c = CatalogueConnection;
+    c.beginTransaction();
+    try {
+        if (alsoFoundRow)
+            rs.deleteCurrent();
+        c.execute(db::sql::lookupDelete(list), {text});
+        c.commit();
+    } catch (const db::DbError &) {
+        c.rollback();
+        skipping([&] { rs.requery(); }); // the row it let go of is back
+        throw;
+    }
+    rs.requery();
+    emit lookupValueRemoved(list, text, listIndex, true);
+}
+
+// ---- Report title ------------------------------------------------------------------------
+
+std::optional<QString> CatalogueSession::OpenReportTitle()
+{
+    ReportTitleRecordset.open(CatalogueConnection, db::sql::kReportTitle, db::CursorType::Dynamic,
+                              db::LockType::Optimistic);
+    if (ReportTitleRecordset.bof() && ReportTitleRecordset.eof())
+        return std::nullopt;
+    return ReportTitleRecordset.value(QStringLiteral("Title")).toString();
+}
+
+bool CatalogueSession::StoreReportTitle(const QString &title)
+{
+    const bool adding = ReportTitleRecordset.bof() && ReportTitleRecordset.eof();
+    if (adding)
+        ReportTitleRecordset.addNew();
+    ReportTitleRecordset.setValue(QStringLiteral("Title"), title);
+    ReportTitleRecordset.update();
+    return adding;
+}
+
+void CatalogueSession::CloseReportTitle()
+{
+    ReportTitleRecordset.close();
+}
+
+// ---- Maintenance ------------------------------------------------------------------------
+
+void CatalogueSession::RepairDatabase(bool interactive)
+{
+    namespace m = db::maintenance;
+    if (interactive) {
+        feedback::beep();
+        if (feedback::msgBox(QStringLiteral("This must be an UN-INTERRUPTED process.\r\n"
+                                            "If the database is extremely large this could take some time.\r\n\r\n"
+                                            "Do you really want to Repair the Database?"),
+                             Buttons::YesNo, Icon::None, QStringLiteral("Repair Database?"))
+            != Answer::Yes)
+            return;
+    }
+    BusyPointer busy;
+    emit message(QStringLiteral("Repairing/Compacting Database..."));
+    emit progressStarted(100);
+    SaveViewOrder();
+    emit progressChanged(5);
+    MainRecordset.close();
+    emit progressChanged(10);
+    CatalogueConnection.close();
+    emit progressChanged(15);
+
+    const m::Paths paths = m::Paths::in(modMain().AppPath);
+    bool swapped = false;
+    const auto unchanged = [this](const db::DbError &e) {
+        feedback::msgBox(QStringLiteral("The catalogue could not be repaired; it is unchanged.\r\n\r\n%1")
+                             .arg(e.description()),
+                         Buttons::OkOnly, Icon::Critical);
+        emit message(QStringLiteral("Repair/Compact failed"));
+    };
+    bool prepared = false;
+    std::optional<m::WriteLock> lock; // held until the new file is in place
+    try {
+        lock.emplace(paths);
+        m::writeBackup(paths);
+        m::removeWorkFile(paths);
+        prepared = true;
+    } catch (const db::DbError &e) {
+        unchanged(e); // nothing has been touched yet: go on with the old file
+    }
+    if (prepared) {
+        try {
+            m::compactInto(paths);
+        } catch (const db::DbError &) {
+            lock.reset();
+            QFile::remove(paths.rebuilt);
+            emit progressFinished();
+            feedback::msgBox(kCompactFailed, Buttons::OkOnly, Icon::Critical);
+            EndProgram();
+            return;
+        }
+        emit progressChanged(60);
+        emit progressChanged(70);
+        try {
+            m::swapIn(paths); // Cinefile.BAK already holds the previous file
+            swapped = true;
+        } catch (const db::DbError &e) {
+            QFile::remove(paths.rebuilt);
+            unchanged(e);
+        }
+        emit progressChanged(85);
+    }
+    lock.reset();
+
+    InitializeDatabase();
+    emit progressChanged(90);
+    skipping([&] { RestoreViewOrder(); });
+    emit progressChanged(95);
+    emit currentEntryChanged();
+    emit progressChanged(100);
+    emit progressFinished();
+    if (!swapped)
+        return;
+    if (interactive) {
+        busy.restore();
+        feedback::msgBox(QStringLiteral("Repaired and Compacted The Reelquist Successfully."), Buttons::OkOnly,
+                         Icon::Information);
+    }
+    emit message(QStringLiteral("Repair/Compact Successful"));
+    qint64 count = 0;
+    skipping([&] { count = MainRecordset.recordCount(); });
+    emit countTextChanged(QString::number(count) + QStringLiteral(" Movies "));
+}
+
+bool CatalogueSession::DeleteAllRecords()
+{
+    DeleteAllRunning = true;
+    DeleteAllCancelled = false;
+    const QString questions[] = {
+        QStringLiteral("This must be an UN-INTERRUPTED process.\r\n"
+                       "If the database is extremely large this could take some time.\r\n\r\n"
+                       "Do you really want to Delete all records?"),
+        QStringLiteral("Last chance to change your mind  the Esc key stops the deletion process at any time\r\n"
+                       "Do you really want to Delete all records?"),
+    };
+    for (const QString &q : questions) {
+        feedback::beep();
+        if (feedback::msgBox(q, Buttons::YesNo, Icon::Question, QStringLiteral("Delete all Records")) != Answer::Yes)
+            return false;
+    }
+    emit message(QStringLiteral("Deleting records..."));
+    try {
+        if (MainRecordset.eof()) {
+            emit message(QStringLiteral("Database empty"));
+            return false;
+        }
+    } catch (const db::DbError &) {
+    }
+    BusyPointer busy;
+    bool cancelled = false;
+    bool failed = false;
+    // Nothing is written before the batch: a failure on the way leaves every entry.
+    const auto refused = [&](const db::DbError &e) {
+        failed = true;
+        feedback::msgBox(QStringLiteral("The entries could not be deleted; the catalogue is unchanged.\r\n\r\n%1")
+                             .arg(e.description()),
+                         Buttons::OkOnly, Icon::Critical, QStringLiteral("Error"));
+        emit message(QStringLiteral("Delete failed"));
+    };
+    try {
+        MainRecordset.close();
+        MainRecordset.open(CatalogueConnection, db::sql::kAllEntries, db::CursorType::Keyset,
+                           db::LockType::BatchOptimistic);
+        // The deletes are only collected here and written together at the
+        // end, so stopping leaves every entry in place. The count runs down on
+        // screen; events are let through often enough for Esc to be seen.
+        QElapsedTimer since;
+        since.start();
+        qint64 n = 0;
+        while (!MainRecordset.eof()) {
+            if (n++ % 256 == 0 || since.elapsed() > 40) {
+                QCoreApplication::processEvents();
+                since.restart();
+            }
+            MainRecordset.deleteCurrent();
+            MainRecordset.moveNext();
+            m_recordCount -= 1;
+            if (n % 64 == 0 || MainRecordset.eof())
+                ShowRecordCount();
+            if (DeleteAllCancelled) {
+                ShowRecordCount();
+                if (feedback::msgBox(QStringLiteral("Really Cancel Delete Process?"), Buttons::YesNo, Icon::Question)
+                    == Answer::Yes) {
+                    cancelled = true;
+                    break;
+                }
+                DeleteAllCancelled = false;
+            }
+        }
+        if (cancelled) {
+            MainRecordset.cancelBatch();
+            emit message(QStringLiteral("Delete Interupted"));
+        } else {
+            try {
+                MainRecordset.updateBatch();
+            } catch (const db::DbError &e) {
+                refused(e); // the transaction was rolled back whole
+            }
+            if (!failed) {
+                RepairDatabase(false);
+                emit message(QStringLiteral("Database empty"));
+            }
+        }
+    } catch (const db::DbError &e) {
+        if (e.number() != db::ErrUnspecified) {
+            feedback::msgBox(errortext::plain(e.number(), e.description()), Buttons::OkOnly, Icon::Critical,
+                             QStringLiteral("Error"));
+            EndProgram();
+            return false;
+        }
+        refused(e);
+    }
+    MainRecordset.close();
+    CatalogueConnection.close();
+    InitializeDatabase();
+    emit currentEntryChanged();
+    if (cancelled || failed) {
+        skipping([&] { m_recordCount = MainRecordset.recordCount(); });
+        ShowRecordCount();
+    }
+    return true;
+}

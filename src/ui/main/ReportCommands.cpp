@@ -1,0 +1,107 @@
+#include "ui/main/ReportCommands.h"
+
+#include "app/ErrorText.h"
+#include "app/Feedback.h"
+#include "app/ModMain.h"
+#include "db/DbError.h"
+#include "db/MainTable.h"
+#include "reports/FrmReportTitle.h"
+#include "reports/ReportEngine.h"
+#include "session/CatalogueSession.h"
+
+#include <QWidget>
+
+using feedback::Buttons;
+using feedback::Icon;
+using reports::OutputTo;
+
+ReportCommands::ReportCommands(CatalogueSession &session, QWidget *window)
+    : QObject(window), m_session(session), m_window(window)
+{
+    // Leaving criteria mode empties the engine's selection as well.
+    connect(&m_session, &CatalogueSession::criteriaChanged, this, [this](bool active) {
+        if (!active && m_report1)
+            m_report1->SelectionFormula.clear();
+    });
+}
+
+reports::ReportEngine &ReportCommands::Report1()
+{
+    if (!m_report1)
+        m_report1 = new reports::ReportEngine(m_session.CatalogueConnection, this);
+    return *m_report1;
+}
+
+QString ReportCommands::templateFile() const
+{
+    return modMain().AppPath
+        + (m_session.options().fullReport ? QStringLiteral("Cinefile1.Rpt") : QStringLiteral("Cinefile2.Rpt"));
+}
+
+void ReportCommands::mnuReportToScreen_Click()
+{
+    Report1().ReportFileName = templateFile();
+    m_session.ShowMessage(QStringLiteral("Processing Report..."));
+    RunReport(OutputTo::Window);
+}
+
+void ReportCommands::mnuReportToPrinter_Click()
+{
+    try {
+        if (!reports::hooks().printDialog(Report1().printer(), m_window))
+            return; // Cancel ends the command: no output, no message
+    } catch (...) {
+        return;
+    }
+    Report1().ReportFileName = templateFile();
+    m_session.ShowMessage(QStringLiteral("Processing Report..."));
+    RunReport(OutputTo::Printer);
+}
+
+void ReportCommands::mnuReportSetup_Click()
+{
+    try {
+        reports::hooks().pageSetupDialog(Report1().printer(), m_window);
+    } catch (...) {
+        // Cancel or a failing dialog changes nothing.
+    }
+}
+
+void ReportCommands::mnuReportTitle_Click()
+{
+    m_session.ShowMessage(QStringLiteral("Opening Report Title Form..."));
+    FrmReportTitle editor(m_session, m_window);
+    // A window that never opened is not said to have closed.
+    m_session.ShowMessage(editor.showModal() ? QStringLiteral("Closed Report Title Form") : QString());
+}
+
+void ReportCommands::RunReport(OutputTo destination)
+{
+    reports::ReportEngine &report = Report1();
+    try {
+        report.Destination = destination;
+        const QString field = m_session.CriteriaMode() ? m_session.criteria().field : m_session.viewField();
+        // Sorted by the view's field (or the criteria's), its heading the view's caption.
+        if (const db::View *v = db::viewForFieldAnyCase(field)) {
+            report.SortFields[0] = QStringLiteral("+{Main.%1}").arg(QLatin1String(v->field));
+            if (v->reportTie)
+                report.SortFields[1] = QLatin1String(v->reportTie);
+            report.Formulas[0] = QStringLiteral("TxtTitle = '%1'").arg(QLatin1String(v->caption));
+        }
+        report.WindowState = reports::PreviewWindowState::Maximized;
+        report.SelectionFormula = m_session.ReportSelection();
+        feedback::BusyPointer busy;
+        report.PrintReport();
+    } catch (const reports::EngineError &e) {
+        if (e.number() == reports::ErrTemplate)
+            feedback::msgBox(QStringLiteral("Cinefile1.rpt or Cinefile2.rpt file not found!"), Buttons::OkOnly,
+                             Icon::Critical, QStringLiteral("Missing File Error"));
+        else
+            feedback::msgBox(errortext::plain(e.number(), e.text()), Buttons::OkOnly, Icon::Critical,
+                             QStringLiteral("Error Trap"));
+    } catch (const db::DbError &e) {
+        feedback::msgBox(errortext::plain(e.number(), e.description()), Buttons::OkOnly, Icon::Critical,
+                         QStringLiteral("Error Trap"));
+    }
+    m_session.ShowMessage(QStringLiteral("Report Processed"));
+}
