@@ -15,6 +15,11 @@ QString equalTo(Col column, const QString &text, QVariantList &params)
 
 } // namespace
 
+QString entryByRowId()
+{
+    return QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(mainColumnNames().join(QStringLiteral(", ")));
+}
+
 QString lookupValues(Lookup list)
 {
     const LookupTable &t = lookupTable(list);

@@ -22,6 +22,8 @@ inline const QString kSetOption = QStringLiteral("Update options set optValue = 
 // The actor names in list order, read along their index; empty names are left out.
 inline const QString kActorNames =
     QStringLiteral("SELECT Actors FROM Actors WHERE Actors <> '' ORDER BY Actors, rowid");
+// One entry's nine columns, by row id.
+QString entryByRowId();
 // The report title's one row.
 inline const QString kReportTitle = QStringLiteral("Select Title from ReportTitle");
 // Whether the file has a table of this name.

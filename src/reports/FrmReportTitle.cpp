@@ -5,9 +5,9 @@
 #include "app/ModMain.h"
 #include "db/DbError.h"
 #include "session/CatalogueSession.h"
-#include "ui/common/TextBoxes.h"
-#include "ui/common/Twips.h"
-#include "ui/common/TypingLimit.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/Twips.h"
+#include "widgets/TypingLimit.h"
 
 #include <QKeyEvent>
 #include <QLabel>

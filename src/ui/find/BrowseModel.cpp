@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/MainTable.h"
+#include "db/Statements.h"
 
 BrowseModel::BrowseModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -23,17 +24,15 @@ const QStringList &BrowseModel::columns()
     return c;
 }
 
-void BrowseModel::reset(db::Connection *connection, const QString &table)
+void BrowseModel::reset(db::Connection *connection)
 {
     beginResetModel();
     m_connection = connection;
-    m_table = table;
     m_keys.clear();
     m_cache.clear();
     m_fetch = QSqlQuery();
     try {
-        m_fetch = connection->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                          .arg(columns().join(QStringLiteral(", ")), table));
+        m_fetch = connection->prepare(db::sql::entryByRowId());
     } catch (const db::DbError &) {
         m_connection = nullptr; // an empty grid then
     }

@@ -18,7 +18,7 @@ public:
     static const QStringList &headings();
     static const QStringList &columns();
 
-    void reset(db::Connection *connection, const QString &table);
+    void reset(db::Connection *connection);
     void setKeys(QList<qint64> keys);
     // The text of one cell, read straight from the catalogue.
     QString cell(int row, int column) const;
@@ -32,7 +32,6 @@ private:
     const QStringList *rowTexts(int row) const;
 
     db::Connection *m_connection = nullptr;
-    QString m_table;
     QList<qint64> m_keys;
     mutable QSqlQuery m_fetch;
     mutable QCache<qint64, QStringList> m_cache{4096};

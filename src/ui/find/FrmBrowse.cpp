@@ -1,7 +1,7 @@
 #include "ui/find/FrmBrowse.h"
 
 #include "session/CatalogueSession.h"
-#include "ui/common/Twips.h"
+#include "widgets/Twips.h"
 #include "ui/find/BrowseModel.h"
 
 #include <QHeaderView>
@@ -57,7 +57,7 @@ void FrmBrowse::keyPressEvent(QKeyEvent *event)
 void FrmBrowse::fill()
 {
     Grid1->hide();
-    m_model->reset(&m_session.CatalogueConnection, QStringLiteral("Main"));
+    m_model->reset(&m_session.CatalogueConnection);
     m_model->setKeys(m_session.BrowseKeys());
     Grid1->show();
 }

@@ -4,7 +4,7 @@
 #include "db/Collation.h"
 #include "db/MainTable.h"
 #include "session/CatalogueSession.h"
-#include "ui/common/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

@@ -4,8 +4,8 @@
 #include "app/ModMain.h"
 #include "db/MainTable.h"
 #include "session/CatalogueSession.h"
-#include "ui/common/TextBoxes.h"
-#include "ui/common/Twips.h"
+#include "widgets/TextBoxes.h"
+#include "widgets/Twips.h"
 
 #include <algorithm>
 

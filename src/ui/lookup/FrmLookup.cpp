@@ -4,7 +4,7 @@
 #include "db/DbError.h"
 #include "db/LookupTables.h"
 #include "session/CatalogueSession.h"
-#include "ui/common/Twips.h"
+#include "widgets/Twips.h"
 #include "ui/lookup/LookupLists.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "db/MainTable.h"
 #include "session/CatalogueSession.h"
 #include "ui/about/FrmAbout.h"
-#include "ui/common/TypingLimit.h"
+#include "widgets/TypingLimit.h"
 #include "ui/find/FrmBrowse.h"
 #include "ui/find/FrmCounts.h"
 #include "ui/find/FrmSearch.h"
@@ -460,7 +460,6 @@ template <typename Fn> void FrmMain::guarded(const char *procedure, Fn &&fn)
     try {
         fn();
     } catch (const db::DbError &e) {
-        feedback::setBusyPointer(false);
         feedback::msgBox(errortext::procedure(e, errortext::inForm(QLatin1String(procedure))), Buttons::OkOnly,
                          Icon::Critical);
     }

@@ -6,7 +6,7 @@
 #include "app/ModMain.h"
 #include "db/DbError.h"
 #include "session/CatalogueSession.h"
-#include "ui/common/TextBoxes.h"
+#include "widgets/TextBoxes.h"
 #include "ui/main/MainLookups.h"
 #include "ui/main/MediaNoBox.h"
 

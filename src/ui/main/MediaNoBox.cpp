@@ -4,7 +4,7 @@
 #include "app/MediaNumber.h"
 #include "db/DbError.h"
 #include "session/CatalogueSession.h"
-#include "ui/common/TextBoxes.h"
+#include "widgets/TextBoxes.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "ui/common/TextBoxes.h"
+#include "widgets/TextBoxes.h"
 
 #include "app/MediaNumber.h"
 
