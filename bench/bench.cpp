@@ -382,6 +382,9 @@ int main(int argc, char *argv[])
         benchSize(args[1].toInt(), dir);
         return 0;
     }
+    int benchCsv(int size, const QString &dir); // bench_csv.cpp
+    if (args.size() == 2 && args[0] == QLatin1String("--csv"))
+        return benchCsv(args[1].toInt(), dir);
     if (args.size() == 2 && args[0] == QLatin1String("--access")) {
         benchAccess(args[1], dir);
         return 0;

@@ -1,9 +1,15 @@
-// reelquist-catalogue: writes a new catalogue file.
+// reelquist-catalogue: writes a new catalogue file, or moves entries between
+// a catalogue and a CSV file.
 //   reelquist-catalogue [--demo] [--if-missing] PATH
-// Never replaces an existing file: with --if-missing an existing one is
+//   reelquist-catalogue --export-csv CATALOGUE FILE
+//   reelquist-catalogue --import-csv CATALOGUE FILE
+// Never replaces an existing catalogue: with --if-missing an existing one is
 // simply left alone, without it the tool refuses.
 #include "db/CatalogueSchema.h"
+#include "db/Connection.h"
+#include "db/CsvTransfer.h"
 #include "db/DbError.h"
+#include "db/MainTable.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,14 +18,48 @@
 
 #include <cstdio>
 
+namespace {
+
+// The whole catalogue in title order, or a file's rows into it with the
+// columns matched by name and rows whose media number is taken skipped.
+int transfer(const QString &option, const QString &catalogue, const QString &file)
+{
+    try {
+        db::Connection c;
+        c.open(catalogue);
+        if (option == QLatin1String("--export-csv")) {
+            const db::csv::ExportResult r = db::csv::exportView(c, *db::viewForField(QStringLiteral("Title")), file);
+            std::printf("Wrote %lld entries to %s\n", qlonglong(r.rows), qPrintable(file));
+            return 0;
+        }
+        const db::csv::ImportPlan plan = db::csv::planImport(file);
+        for (const db::csv::ColumnPlan &col : plan.columns)
+            std::printf("  %-24s -> %s\n", qPrintable(col.header),
+                        col.target == db::csv::Target::None ? "(not imported)"
+                                                            : qPrintable(db::csv::targetName(col.target)));
+        for (const QString &line : db::csv::describe(db::csv::importFile(c, plan)))
+            std::printf("%s\n", qPrintable(line));
+        return 0;
+    } catch (const db::DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.description()));
+        return 1;
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && (args[0] == QLatin1String("--export-csv") || args[0] == QLatin1String("--import-csv")))
+        return transfer(args[0], args[1], args[2]);
     const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
     const bool ifMissing = args.removeAll(QStringLiteral("--if-missing")) > 0;
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: reelquist-catalogue [--demo] [--if-missing] PATH\n");
+        std::fprintf(stderr, "usage: reelquist-catalogue [--demo] [--if-missing] PATH\n"
+                             "       reelquist-catalogue --export-csv CATALOGUE FILE\n"
+                             "       reelquist-catalogue --import-csv CATALOGUE FILE\n");
         return 2;
     }
     const QString path = args.first();

@@ -1,10 +1,21 @@
 #include "db/Collation.h"
 
+// The same source builds the program's registration and the loadable
+// extension other SQLite tools use; an extension must reach SQLite through
+// the routines its host hands over, never through a library of its own.
+#ifdef REELQUIST_SQLITE_EXTENSION
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
 #include <sqlite3.h>
+#endif
 
 #include <QChar>
 #include <QList>
 #include <QString>
+
+#include <algorithm>
+#include <string>
 
 namespace db {
 namespace {
@@ -155,6 +166,20 @@ int compareCatalogueText(const QString &a, const QString &b)
             return ca < cb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+QString catalogueTextKey(const QString &text)
+{
+    // Two texts compare equal exactly when both their weights agree throughout.
+    const QList<uint> ucs4 = text.toUcs4();
+    std::u32string key;
+    key.reserve(ucs4.size() * 2 + 1);
+    for (uint c : ucs4)
+        key.push_back(primaryWeight(c));
+    key.push_back(0);
+    for (uint c : ucs4)
+        key.push_back(secondaryWeight(c));
+    return QString::fromUcs4(key.data(), qsizetype(key.size()));
 }
 
 bool registerCatalogueFunctions(sqlite3 *handle)

@@ -15,6 +15,10 @@ inline constexpr const char *kCollationName = "UNOCASE";
 // Compares two texts under that collation: <0, 0, >0.
 int compareCatalogueText(const QString &a, const QString &b);
 
+// A key that is the same for two texts exactly when compareCatalogueText
+// finds them equal, for sets and hashes of catalogue texts.
+QString catalogueTextKey(const QString &text);
+
 // Registers the collation and the matching LIKE on one SQLite connection.
 bool registerCatalogueFunctions(sqlite3 *handle);
 

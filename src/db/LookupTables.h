@@ -4,28 +4,29 @@
 
 #include <array>
 
+// The four lookup lists, each a table of one column named as the table.
 namespace db {
 
-// The four lookup lists, each a table of one column.
 enum class Lookup { Actors, Category, Rated, MediaType };
 
 struct LookupTable {
     Lookup id;
-    const char *table;
-    const char *column;
-    int storedLength; // characters the column keeps; 0: the whole text
-    Col mainColumn;   // the column of Main whose box offers this list (the actors offer theirs to two)
+    const char *name;   // the table and its column
+    Col fills;          // the column of Main whose box offers the list
+    Col alsoFills;      // a second one (the actors fill both actor columns), or the same
+    int storedLength;   // characters its list editor stores of a value; 0: the whole text
 };
+
+inline constexpr std::array<LookupTable, 4> kLookupTables{{
+    {Lookup::Actors, "Actors", Col::Actor1, Col::Actor2, 0},
+    {Lookup::Category, "Category", Col::Category, Col::Category, 15},
+    {Lookup::Rated, "Rated", Col::Rated, Col::Rated, 5},
+    {Lookup::MediaType, "MediaType", Col::MediaType, Col::MediaType, 5},
+}};
 
 inline const LookupTable &lookupTable(Lookup id)
 {
-    static const std::array<LookupTable, 4> tables{{
-        {Lookup::Actors, "Actors", "Actors", 0, Col::Actor1},
-        {Lookup::Category, "Category", "Category", 15, Col::Category},
-        {Lookup::Rated, "Rated", "Rated", 5, Col::Rated},
-        {Lookup::MediaType, "MediaType", "MediaType", 5, Col::MediaType},
-    }};
-    return tables[size_t(id)];
+    return kLookupTables[size_t(id)];
 }
 
 } // namespace db

@@ -23,13 +23,13 @@ QString entryByRowId()
 QString lookupValues(Lookup list)
 {
     const LookupTable &t = lookupTable(list);
-    return QStringLiteral("Select %1 from %2").arg(QLatin1String(t.column), QLatin1String(t.table));
+    return QStringLiteral("Select %1 from %2").arg(QLatin1String(t.name), QLatin1String(t.name));
 }
 
 QString lookupDelete(Lookup list)
 {
     const LookupTable &t = lookupTable(list);
-    return QStringLiteral("Delete from %1 where %2 = ?").arg(QLatin1String(t.table), QLatin1String(t.column));
+    return QStringLiteral("Delete from %1 where %2 = ?").arg(QLatin1String(t.name), QLatin1String(t.name));
 }
 
 QString criteria(const QString &column)

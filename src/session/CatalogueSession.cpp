@@ -2,7 +2,7 @@
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
-#include "app/MediaNumber.h"
+#include "db/MediaNumber.h"
 #include "app/ModMain.h"
 #include "db/AccessImport.h"
 #include "db/DbError.h"
@@ -217,7 +217,7 @@ void CatalogueSession::fillList(db::Lookup list, const char *procedure)
         emit lookupFilled(list, {}, true);
         rs.open(CatalogueConnection, db::sql::lookupValues(list), db::CursorType::ForwardOnly,
                 db::LockType::ReadOnly);
-        emit lookupFilled(list, readValues(rs, QLatin1String(db::lookupTable(list).column)), false);
+        emit lookupFilled(list, readValues(rs, QLatin1String(db::lookupTable(list).name)), false);
         rs.close();
     } catch (const db::DbError &e) {
         rs.close();
@@ -789,7 +789,7 @@ QStringList CatalogueSession::OpenLookup(db::Lookup list)
 {
     db::Recordset &rs = lookupRecordset(list);
     rs.open(CatalogueConnection, db::sql::lookupValues(list), db::CursorType::Dynamic, db::LockType::Optimistic);
-    return readValues(rs, QLatin1String(db::lookupTable(list).column));
+    return readValues(rs, QLatin1String(db::lookupTable(list).name));
 }
 
 void CatalogueSession::CloseLookup(db::Lookup list)
@@ -802,7 +802,7 @@ bool CatalogueSession::LookupHas(db::Lookup list, const QString &text)
     const db::LookupTable &t = db::lookupTable(list);
     const QString stored = t.storedLength ? text.left(t.storedLength) : text;
     db::Recordset &rs = lookupRecordset(list);
-    const QString column = QLatin1String(t.column);
+    const QString column = QLatin1String(t.name);
     bool found = false;
     try {
         rs.moveFirst();
@@ -822,7 +822,7 @@ void CatalogueSession::AddLookupValue(db::Lookup list, const QString &value)
     db::Recordset &rs = lookupRecordset(list);
     try {
         rs.addNew();
-        rs.setValue(QLatin1String(db::lookupTable(list).column), value);
+        rs.setValue(QLatin1String(db::lookupTable(list).name), value);
         rs.update();
     } catch (const db::DbError &) {
         skipping([&] { rs.cancelUpdate(); });
@@ -836,7 +836,7 @@ bool CatalogueSession::FindLookupValue(db::Lookup list, const QString &text)
     db::Recordset &rs = lookupRecordset(list);
     try {
         rs.moveFirst();
-        return rs.find(QLatin1String(db::lookupTable(list).column), db::FindOp::Equal, text);
+        return rs.find(QLatin1String(db::lookupTable(list).name), db::FindOp::Equal, text);
     } catch (const db::DbError &e) {
         if (!e.isNoCurrentRow())
             throw;

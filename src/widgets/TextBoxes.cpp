@@ -1,6 +1,6 @@
 #include "widgets/TextBoxes.h"
 
-#include "app/MediaNumber.h"
+#include "db/MediaNumber.h"
 
 #include <QLineEdit>
 

@@ -3,7 +3,7 @@
 
 #include "session/CatalogueSession.h"
 
-#include "app/MediaNumber.h"
+#include "db/MediaNumber.h"
 #include "app/ModMain.h"
 
 #include <QtTest>

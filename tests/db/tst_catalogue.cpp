@@ -52,6 +52,7 @@ private slots:
         const auto sgn = [](int v) { return (v > 0) - (v < 0); };
         QCOMPARE(sgn(db::compareCatalogueText(a, b)), sign);
         QCOMPARE(sgn(db::compareCatalogueText(b, a)), -sign);
+        QCOMPARE(db::catalogueTextKey(a) == db::catalogueTextKey(b), sign == 0);
     }
 
     void firstRunCatalogueHasEveryTableAndTheDesignedOptions()

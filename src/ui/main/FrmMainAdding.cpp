@@ -2,7 +2,7 @@
 #include "ui/main/FrmMain.h"
 
 #include "app/Feedback.h"
-#include "app/MediaNumber.h"
+#include "db/MediaNumber.h"
 #include "db/DbError.h"
 #include "session/CatalogueSession.h"
 #include "widgets/TextBoxes.h"

@@ -1,4 +1,4 @@
-#include "app/MediaNumber.h"
+#include "db/MediaNumber.h"
 
 #include <QRegularExpression>
 

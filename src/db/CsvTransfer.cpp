@@ -1,0 +1,653 @@
+#include "db/CsvTransfer.h"
+
+#include "db/MediaNumber.h"
+#include "db/Collation.h"
+#include "db/Connection.h"
+#include "db/Csv.h"
+#include "db/DbError.h"
+#include "db/LookupTables.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace db::csv {
+namespace {
+
+constexpr qint64 kProgressEvery = 1000; // rows between two calls of the progress callback
+
+// Stopping on the progress callback's word: nothing is kept.
+struct Cancelled {};
+
+QString nativeName(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString columnList()
+{
+    return mainColumnNames().join(QStringLiteral(", "));
+}
+
+sqlite3 *handleOf(Connection &c)
+{
+    if (!c.handle())
+        throw DbError::closed();
+    return c.handle();
+}
+
+// One prepared statement of the engine's own, for work row by row.
+class Statement {
+public:
+    Statement(sqlite3 *h, const QString &sql)
+        : m_h(h)
+    {
+        if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &m_st, nullptr) != SQLITE_OK)
+            throwEngineError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
+                             QStringLiteral("The statement could not be prepared"));
+    }
+    ~Statement() { sqlite3_finalize(m_st); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // A null QString is bound as a Null.
+    void bind(int i, const QString &text)
+    {
+        if (text.isNull())
+            sqlite3_bind_null(m_st, i);
+        else
+            sqlite3_bind_text16(m_st, i, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    // Steps once; a failure is thrown with `what` in front of the engine's words.
+    bool step(const QString &what)
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        const QString text = QString::fromUtf8(sqlite3_errmsg(m_h));
+        sqlite3_reset(m_st);
+        throwEngineError(rc, text, what);
+    }
+    void reset() { sqlite3_reset(m_st); }
+    sqlite3_stmt *get() const { return m_st; }
+    QString text(int i) const
+    {
+        const void *t = sqlite3_column_text16(m_st, i);
+        if (!t)
+            return {};
+        return QString(static_cast<const QChar *>(t), sqlite3_column_bytes16(m_st, i) / qsizetype(sizeof(QChar)));
+    }
+
+private:
+    sqlite3 *m_h;
+    sqlite3_stmt *m_st = nullptr;
+};
+
+// ---- export -----------------------------------------------------------------
+
+// The CSV file being written: beside its place until it is complete.
+class CsvFile {
+public:
+    CsvFile(Connection &c, const QString &path)
+        : m_file(path), m_path(path)
+    {
+        const QFileInfo target(path);
+        const QFileInfo catalogue(c.path());
+        if (target.exists() && target.canonicalFilePath() == catalogue.canonicalFilePath())
+            throw DbError(ErrUnspecified, QStringLiteral("'%1' is the catalogue itself. Choose another file to write "
+                                                         "the entries to.").arg(nativeName(path)));
+        if (!m_file.open(QIODevice::WriteOnly))
+            fail();
+        const QStringList names = mainColumnNames();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (i)
+                m_buf.append(',');
+            appendField(m_buf, names[i].toUtf8());
+        }
+        m_buf.append(kLineEnd);
+    }
+
+    void row(sqlite3_stmt *st)
+    {
+        for (int i = 0; i < kMainColumnCount; ++i) {
+            if (i)
+                m_buf.append(',');
+            if (sqlite3_column_type(st, i) == SQLITE_NULL)
+                continue;
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+            appendField(m_buf, QByteArrayView(text, sqlite3_column_bytes(st, i)));
+        }
+        m_buf.append(kLineEnd);
+        if (m_buf.size() >= (1 << 20))
+            flush();
+    }
+
+    void commit()
+    {
+        flush();
+        if (!m_file.commit())
+            fail();
+    }
+
+private:
+    void flush()
+    {
+        if (m_file.write(m_buf) != m_buf.size())
+            fail();
+        m_buf.clear();
+    }
+    [[noreturn]] void fail()
+    {
+        const QString why = m_file.errorString();
+        m_file.cancelWriting();
+        throw DbError(ErrUnspecified, QStringLiteral("'%1' could not be written: %2.").arg(nativeName(m_path), why));
+    }
+
+    QSaveFile m_file; // never commits on its own: a file not finished is thrown away
+    QString m_path;
+    QByteArray m_buf;
+};
+
+bool keepGoing(const Progress &progress, qint64 done, qint64 total)
+{
+    return !progress || progress(done, total);
+}
+
+// ---- import -----------------------------------------------------------------
+
+QString normalName(const QString &header)
+{
+    QString out = header.toCaseFolded();
+    for (QChar &ch : out)
+        if (!ch.isLetterOrNumber())
+            ch = QLatin1Char(' ');
+    return out.simplified();
+}
+
+// Names other programs give the columns, as normalName leaves them.
+struct Synonyms {
+    Target target;
+    const char *names;
+};
+const Synonyms kSynonyms[] = {
+    {Target::MediaNo, "media no|media number|media nr|shelf number"},
+    {Target::MediaType, "medium|format|media"},
+    {Target::Rating, "stars|my rating|your rating|personal rating|user rating"},
+    {Target::Title, "film|movie|film title|movie title|name"},
+    {Target::Category, "genre|genres"},
+    {Target::Rated, "certification|certificate|mpaa rating|mpaa|age rating|content rating|classification"},
+    {Target::Actor1, "leading actor|lead actor|actor 1|lead"},
+    {Target::Actor2, "supporting actor|actor 2"},
+    {Target::Cast, "cast|actors|starring"},
+    {Target::Description, "plot|summary|synopsis|overview"},
+};
+
+// A number written plainly, as a rating or a media number may be: 7, 7.5, 7,5.
+std::optional<double> plainNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*(\d{1,9}(?:[.,]\d+)?)\s*$)"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+// The whole number a media number stands for, or -1 when it is no number.
+qint64 mediaNumberValue(const QString &text)
+{
+    const QStringView v = QStringView(text).trimmed();
+    bool digits = !v.isEmpty() && v.size() <= 15;
+    for (qsizetype i = 0; i < v.size() && digits; ++i)
+        digits = v[i] >= QLatin1Char('0') && v[i] <= QLatin1Char('9');
+    if (digits)
+        return v.toLongLong();
+    if (medianumber::readsAsNumber(text))
+        return std::max<qint64>(0, medianumber::numericValue(text));
+    return -1;
+}
+
+// The names of a cast list: separated by commas, semicolons or bars.
+QStringList castNames(const QString &list)
+{
+    QStringList names;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= list.size(); ++i) {
+        if (i < list.size() && list[i] != QLatin1Char(',') && list[i] != QLatin1Char(';') && list[i] != QLatin1Char('|'))
+            continue;
+        const QString name = list.mid(start, i - start).trimmed();
+        if (!name.isEmpty())
+            names << name;
+        start = i + 1;
+    }
+    return names;
+}
+
+Col colOf(Target t)
+{
+    return Col(int(t) - 1);
+}
+
+} // namespace
+
+ExportResult exportView(Connection &c, const View &view, const QString &path, const Progress &progress)
+{
+    sqlite3 *h = handleOf(c);
+    const QString sql = QLatin1String(view.sql);
+    const QString order = sql.mid(sql.indexOf(QLatin1String("order by"), 0, Qt::CaseInsensitive));
+    Statement count(h, QStringLiteral("SELECT count(*) FROM Main"));
+    const QString reading = QStringLiteral("The catalogue could not be read");
+    count.step(reading);
+    const qint64 total = sqlite3_column_int64(count.get(), 0);
+    Statement rows(h, QStringLiteral("SELECT %1 FROM Main %2").arg(columnList(), order));
+    CsvFile out(c, path);
+    ExportResult result;
+    while (rows.step(reading)) {
+        out.row(rows.get());
+        if (++result.rows % kProgressEvery == 0 && !keepGoing(progress, result.rows, total)) {
+            result.cancelled = true;
+            return result;
+        }
+    }
+    if (!keepGoing(progress, result.rows, total)) {
+        result.cancelled = true;
+        return result;
+    }
+    out.commit();
+    return result;
+}
+
+ExportResult exportRows(Connection &c, const QList<qint64> &rowIds, const QString &path, const Progress &progress)
+{
+    sqlite3 *h = handleOf(c);
+    Statement row(h, QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(columnList()));
+    const QString reading = QStringLiteral("The catalogue could not be read");
+    CsvFile out(c, path);
+    ExportResult result;
+    const qint64 total = rowIds.size();
+    for (qint64 i = 0; i < total; ++i) {
+        sqlite3_bind_int64(row.get(), 1, rowIds[i]);
+        if (row.step(reading)) {
+            out.row(row.get());
+            ++result.rows;
+        }
+        row.reset();
+        if ((i + 1) % kProgressEvery == 0 && !keepGoing(progress, i + 1, total)) {
+            result.cancelled = true;
+            return result;
+        }
+    }
+    if (!keepGoing(progress, total, total)) {
+        result.cancelled = true;
+        return result;
+    }
+    out.commit();
+    return result;
+}
+
+Target targetFor(Col column)
+{
+    return Target(int(column) + 1);
+}
+
+std::optional<Col> fieldOf(Target target)
+{
+    if (target == Target::None || target == Target::Cast)
+        return std::nullopt;
+    return colOf(target);
+}
+
+QString targetName(Target target)
+{
+    if (const std::optional<Col> field = fieldOf(target))
+        return QLatin1String(column(*field).name);
+    return target == Target::Cast ? QStringLiteral("Cast") : QString();
+}
+
+void ImportPlan::setTarget(int index, Target target)
+{
+    if (index < 0 || index >= columns.size())
+        return;
+    const auto actor = [](Target t) { return t == Target::Actor1 || t == Target::Actor2; };
+    if (target != Target::None) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const Target t = columns[i].target;
+            if (i != index && (t == target || (target == Target::Cast && actor(t)) || (actor(target) && t == Target::Cast)))
+                columns[i].target = Target::None;
+        }
+    }
+    columns[index].target = target;
+}
+
+int ImportPlan::columnOf(Target target) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].target == target)
+            return i;
+    return -1;
+}
+
+ImportPlan planImport(const QString &path, int sampleRows)
+{
+    Reader in(path);
+    ImportPlan plan;
+    plan.path = path;
+    plan.separator = in.separator();
+    if (!in.next())
+        throw DbError(ErrUnspecified, QStringLiteral("'%1' is empty.").arg(nativeName(path)));
+    for (int i = 0; i < in.count(); ++i)
+        if (in.bytes(i).contains('\0'))
+            throw DbError(ErrUnspecified, QStringLiteral("'%1' is not a text file.").arg(nativeName(path)));
+    const QStringList headers = in.texts();
+    for (const QString &h : headers)
+        plan.columns.append({h.trimmed(), Target::None, 5});
+
+    // The program's own export has the nine column names in table order.
+    const QStringList own = mainColumnNames();
+    plan.ownLayout = headers.size() == own.size();
+    for (qsizetype i = 0; i < headers.size() && plan.ownLayout; ++i)
+        plan.ownLayout = headers[i].trimmed().compare(own[i], Qt::CaseInsensitive) == 0;
+
+    // The program's own names and captions first, then the names of others;
+    // each target goes to the first column that asks for it.
+    const auto take = [&plan](int i, Target t) {
+        if (plan.columns[i].target != Target::None || plan.columnOf(t) >= 0)
+            return;
+        if (t == Target::Cast && (plan.columnOf(Target::Actor1) >= 0 || plan.columnOf(Target::Actor2) >= 0))
+            return;
+        if ((t == Target::Actor1 || t == Target::Actor2) && plan.columnOf(Target::Cast) >= 0)
+            return;
+        plan.columns[i].target = t;
+    };
+    for (int i = 0; i < plan.columns.size(); ++i) {
+        const QString name = normalName(plan.columns[i].header);
+        for (const Column &c : mainColumns())
+            if (name == normalName(QLatin1String(c.name)) || name == normalName(QLatin1String(c.caption)))
+                take(i, targetFor(c.id));
+    }
+    for (int i = 0; i < plan.columns.size(); ++i) {
+        const QString name = normalName(plan.columns[i].header);
+        for (const Synonyms &s : kSynonyms)
+            if (QString::fromLatin1(s.names).split(QLatin1Char('|')).contains(name))
+                take(i, s.target);
+    }
+
+    // The first rows show the file; more of them tell a rating out of 10.
+    for (int k = 0; k < 1000 && in.next(); ++k) {
+        const QStringList cells = in.texts();
+        if (plan.sample.size() < sampleRows)
+            plan.sample.append(cells);
+        for (int i = 0; i < std::min(cells.size(), plan.columns.size()); ++i)
+            if (const auto v = plainNumber(cells[i]); v && *v > 5)
+                plan.columns[i].ratingOutOf = 10;
+    }
+    return plan;
+}
+
+QString ratingStars(const QString &text, int outOf)
+{
+    static const QRegularExpression rating(QStringLiteral(R"(^\s*(\d{1,9}(?:[.,]\d+)?)\s*(?:/\s*(5|10))?\s*$)"));
+    const QRegularExpressionMatch m = rating.match(text);
+    if (!m.hasMatch())
+        return text;
+    const double value = m.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    const int scale = m.hasCaptured(2) ? m.captured(2).toInt() : (outOf == 10 ? 10 : 5);
+    if (value > scale)
+        return text;
+    const int halves = int(std::floor(value * 10 / scale + 0.5));
+    return QString(halves / 2, QLatin1Char('*')) + (halves % 2 ? QString(QChar(0x00BD)) : QString());
+}
+
+ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &progress, bool trial)
+{
+    sqlite3 *h = handleOf(c);
+    // The file's column for each column of Main, and for a cast list.
+    std::array<int, kMainColumnCount> source;
+    source.fill(-1);
+    int cast = -1;
+    for (int i = 0; i < plan.columns.size(); ++i) {
+        const Target t = plan.columns[i].target;
+        if (t == Target::Cast)
+            cast = i;
+        else if (t != Target::None)
+            source[size_t(colOf(t))] = i;
+    }
+    if (cast < 0 && std::all_of(source.begin(), source.end(), [](int s) { return s < 0; }))
+        throw DbError(ErrUnspecified, QStringLiteral("No column of the file is chosen to fill a field of the entries."));
+    const int rating = source[size_t(Col::Rating)];
+    const int ratingOutOf = rating >= 0 ? plan.columns[rating].ratingOutOf : 5;
+
+    Reader in(plan.path, plan.separator);
+    if (!in.next())
+        throw DbError(ErrUnspecified, QStringLiteral("'%1' is empty.").arg(nativeName(plan.path)));
+    const auto atLine = [&in](const char *what) { return QStringLiteral("Line %1: %2").arg(in.line()).arg(QLatin1String(what)); };
+
+    Statement insert(h, QStringLiteral("INSERT INTO Main (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(columnList()));
+    Statement taken(h, QStringLiteral("SELECT 1 FROM Main WHERE MediaNo = ? LIMIT 1"));
+    const auto isTaken = [&](const QString &number) {
+        taken.bind(1, number);
+        const bool found = taken.step(atLine("the media number could not be looked up"));
+        taken.reset();
+        return found;
+    };
+
+    // Lookup values already there, by the catalogue's comparison, as the editors find duplicates.
+    std::array<QSet<QString>, kLookupTables.size()> known;
+    std::vector<std::unique_ptr<Statement>> addLookup;
+    for (size_t k = 0; k < kLookupTables.size(); ++k) {
+        const QString name = QLatin1String(kLookupTables[k].name);
+        Statement all(h, QStringLiteral("SELECT %1 FROM %1").arg(name));
+        while (all.step(QStringLiteral("The %1 list could not be read").arg(name)))
+            known[k].insert(catalogueTextKey(all.text(0)));
+        addLookup.push_back(std::make_unique<Statement>(h, QStringLiteral("INSERT INTO %1 (%1) VALUES (?)").arg(name)));
+    }
+
+    ImportSummary s;
+    s.trial = trial;
+    const auto convertNumber = [&plan](QString &number) {
+        if (!plan.ownLayout && !number.isNull())
+            number = medianumber::sixDigitForm(number);
+    };
+
+    // The next free media number: one more than the largest number stored or
+    // anywhere in the file, found when a row first needs one.
+    qint64 next = -1;
+    const auto nextFree = [&]() -> QString {
+        if (next < 0) {
+            qint64 largest = 0;
+            Statement stored(h, QStringLiteral("SELECT MediaNo FROM Main"));
+            while (stored.step(QStringLiteral("The media numbers could not be read")))
+                largest = std::max(largest, mediaNumberValue(stored.text(0)));
+            const int col = source[size_t(Col::MediaNo)];
+            if (col >= 0) {
+                Reader all(plan.path, plan.separator);
+                all.next();
+                for (qint64 n = 1; all.next(); ++n) {
+                    if (n % (kProgressEvery * 10) == 0 && !keepGoing(progress, in.position(), in.size()))
+                        throw Cancelled();
+                    if (all.isNull(col))
+                        continue;
+                    QString number = all.text(col);
+                    convertNumber(number);
+                    largest = std::max(largest, mediaNumberValue(number));
+                }
+            }
+            next = largest + 1;
+        }
+        for (;;) {
+            const QString candidate = medianumber::sixDigitForm(QString::number(next++));
+            if (!isTaken(candidate))
+                return candidate;
+        }
+    };
+
+    c.beginTransaction();
+    try {
+        std::array<QString, kMainColumnCount> v;
+        while (in.next()) {
+            ++s.rows;
+            for (int k = 0; k < kMainColumnCount; ++k) {
+                v[size_t(k)] = QString();
+                const int col = source[size_t(k)];
+                if (col < 0 || in.isNull(col))
+                    continue;
+                qsizetype replaced = 0;
+                v[size_t(k)] = in.text(col, &replaced);
+                if (v[size_t(k)].isNull())
+                    v[size_t(k)] = QStringLiteral("");
+                if (replaced && !s.replacedCharacters)
+                    s.firstReplacedLine = in.line();
+                s.replacedCharacters += replaced;
+            }
+            if (cast >= 0 && !in.isNull(cast)) {
+                qsizetype replaced = 0;
+                const QStringList names = castNames(in.text(cast, &replaced));
+                if (replaced && !s.replacedCharacters)
+                    s.firstReplacedLine = in.line();
+                s.replacedCharacters += replaced;
+                v[size_t(Col::Actor1)] = names.value(0);
+                v[size_t(Col::Actor2)] = names.value(1);
+            }
+            QString &number = v[size_t(Col::MediaNo)];
+            convertNumber(number);
+            if (!plan.ownLayout && !v[size_t(Col::Rating)].isNull())
+                v[size_t(Col::Rating)] = ratingStars(v[size_t(Col::Rating)], ratingOutOf);
+
+            if (number.trimmed().isEmpty()) {
+                number = nextFree();
+                ++s.numbered;
+            } else if (isTaken(storedText(Col::MediaNo, number))) {
+                Duplicate d{in.line(), number, {}};
+                if (plan.renumberDuplicates)
+                    number = d.newMediaNo = nextFree();
+                s.duplicates.append(d);
+                if (!plan.renumberDuplicates)
+                    continue;
+            }
+
+            // New lookup values, stored as their editor would store them.
+            for (size_t k = 0; k < kLookupTables.size(); ++k) {
+                const LookupTable &t = kLookupTables[k];
+                const Col fills[] = {t.fills, t.alsoFills};
+                for (int j = 0; j < (t.alsoFills == t.fills ? 1 : 2); ++j) {
+                    const QString &value = v[size_t(fills[j])];
+                    if (value.isEmpty())
+                        continue;
+                    const QString stored = t.storedLength ? value.left(t.storedLength) : value;
+                    const QString key = catalogueTextKey(stored);
+                    if (known[k].contains(key))
+                        continue;
+                    addLookup[k]->bind(1, stored);
+                    addLookup[k]->step(atLine("the lookup list could not be extended"));
+                    addLookup[k]->reset();
+                    known[k].insert(key);
+                    s.lookupsAdded[k].append(stored);
+                }
+            }
+
+            for (int k = 0; k < kMainColumnCount; ++k) {
+                QString &value = v[size_t(k)];
+                if (!value.isNull()) {
+                    const QString stored = storedText(Col(k), value);
+                    if (stored.size() != value.size()) {
+                        ++s.valuesCut;
+                        value = stored;
+                    }
+                }
+                insert.bind(k + 1, value);
+            }
+            insert.step(atLine("the entry could not be stored"));
+            insert.reset();
+            if (s.firstRowId < 0)
+                s.firstRowId = sqlite3_last_insert_rowid(h);
+            ++s.imported;
+            if (s.rows % kProgressEvery == 0 && !keepGoing(progress, in.position(), in.size()))
+                throw Cancelled();
+        }
+        if (!keepGoing(progress, in.size(), in.size()))
+            throw Cancelled();
+    } catch (const Cancelled &) {
+        c.rollback();
+        ImportSummary none;
+        none.cancelled = true;
+        none.trial = trial;
+        none.rows = s.rows;
+        return none;
+    } catch (...) {
+        c.rollback();
+        throw;
+    }
+    if (trial)
+        c.rollback();
+    else
+        c.commit();
+    return s;
+}
+
+QStringList describe(const ImportSummary &s)
+{
+    QStringList lines;
+    const auto plural = [](qint64 n, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    if (s.cancelled) {
+        lines << QStringLiteral("The import was cancelled; nothing was stored.");
+        return lines;
+    }
+    lines << QStringLiteral("%1 %2 of %3 read.")
+                 .arg(plural(s.imported, "entry", "entries"), s.trial ? QStringLiteral("would be imported")
+                                                                      : QStringLiteral("imported"),
+                      plural(s.rows, "row", "rows"));
+    if (s.numbered)
+        lines << QStringLiteral("%1 without a media number got the next free numbers.")
+                     .arg(plural(s.numbered, "entry", "entries"));
+    QStringList skipped, renumbered;
+    for (const Duplicate &d : s.duplicates) {
+        if (d.newMediaNo.isEmpty())
+            skipped << QStringLiteral("line %1: %2").arg(d.line).arg(d.mediaNo);
+        else
+            renumbered << QStringLiteral("line %1: %2 is now %3").arg(d.line).arg(d.mediaNo, d.newMediaNo);
+    }
+    const auto listed = [](QStringList items) {
+        const qsizetype more = items.size() - 10;
+        if (more > 0) {
+            items = items.mid(0, 10);
+            items << QStringLiteral("and %1 more").arg(more);
+        }
+        return items.join(QStringLiteral(", "));
+    };
+    if (!skipped.isEmpty())
+        lines << QStringLiteral("%1 skipped: the media number is taken already (%2).")
+                     .arg(plural(skipped.size(), "row", "rows"), listed(skipped));
+    if (!renumbered.isEmpty())
+        lines << QStringLiteral("%1 whose media number was taken got new numbers (%2).")
+                     .arg(plural(renumbered.size(), "row", "rows"), listed(renumbered));
+    if (s.valuesCut)
+        lines << QStringLiteral("%1 cut to the length the field stores.").arg(plural(s.valuesCut, "value was", "values were"));
+    if (s.replacedCharacters)
+        lines << QStringLiteral("%1 not UTF-8 text and stored as \uFFFD (first on line %2).")
+                     .arg(plural(s.replacedCharacters, "byte was", "bytes were"))
+                     .arg(s.firstReplacedLine);
+    const char *const words[][2] = {{"actor", "actors"}, {"category", "categories"}, {"certificate", "certificates"},
+                                    {"media type", "media types"}};
+    QStringList added;
+    for (size_t k = 0; k < kLookupTables.size(); ++k)
+        if (!s.lookupsAdded[k].isEmpty())
+            added << plural(s.lookupsAdded[k].size(), words[k][0], words[k][1]);
+    if (!added.isEmpty())
+        lines << QStringLiteral("Added to the lookup lists: %1.").arg(added.join(QStringLiteral(", ")));
+    return lines;
+}
+
+} // namespace db::csv

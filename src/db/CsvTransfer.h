@@ -1,0 +1,128 @@
+#pragma once
+
+#include "db/MainTable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+// Catalogue entries to and from CSV files (RFC 4180, UTF-8), for the File
+// menu's export and import and for the catalogue tool. Nothing here shows a
+// window: a dialog drives it through the plan, the progress callback and the
+// summary. Every failure is a DbError whose text a user can act on.
+namespace db::csv {
+
+// Told how far the work has come, `done` of `total`; returning false stops it.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// ---- export -----------------------------------------------------------------
+
+struct ExportResult {
+    qint64 rows = 0;        // entries written
+    bool cancelled = false; // stopped by the progress callback: no file was written
+};
+
+// Writes the whole catalogue in the order of one view: a header row of the
+// nine column names, then one row per entry. A Null is written as nothing and
+// an empty text as "", so that the two read back apart. The file is written
+// beside `path` and renamed into place at the end: a cancelled or failed
+// export leaves no file behind and a file already at `path` as it was.
+ExportResult exportView(Connection &c, const View &view, const QString &path, const Progress &progress = {});
+// The same for given entries (the ordered row ids of a keyed record set, such
+// as a criteria search's), in their order; entries deleted since are left out.
+ExportResult exportRows(Connection &c, const QList<qint64> &rowIds, const QString &path,
+                        const Progress &progress = {});
+
+// ---- import -----------------------------------------------------------------
+
+// What a column of the file fills: nothing, one column of Main, or both actor
+// columns from a list of names ("cast": the first two names).
+enum class Target { None, MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description, Cast };
+Target targetFor(Col column);
+// The column of Main a target fills; none for None and Cast.
+std::optional<Col> fieldOf(Target target);
+// The column name of Main, "Cast", or empty for None.
+QString targetName(Target target);
+
+struct ColumnPlan {
+    QString header;
+    Target target = Target::None;
+    // Bare numbers of this column, read as a rating, are out of 5 or of 10
+    // (10 when a number above 5 shows among the first rows).
+    int ratingOutOf = 5;
+};
+
+struct ImportPlan {
+    QString path;
+    char separator = ',';        // ',', ';' or '\t', found from the file
+    QList<ColumnPlan> columns;   // one per column of the header
+    QList<QStringList> sample;   // the first rows, as the file has them
+    // The header is the program's own export: every value is then taken as
+    // it stands. Otherwise a media number that reads as a number is stored in
+    // its six-digit form and a rating that is a number becomes stars.
+    bool ownLayout = false;
+    // Rows whose media number is taken already, in the catalogue or earlier
+    // in the file, are skipped; with this they get the next free numbers.
+    bool renumberDuplicates = false;
+
+    // Points a column at a target. The column that had it before loses it
+    // (a cast list and the two actor columns exclude each other).
+    void setTarget(int column, Target target);
+    // The column that fills the target, or -1.
+    int columnOf(Target target) const;
+};
+
+// Reads the header and the first rows of a file and matches its columns to
+// the catalogue's by their names, case ignored: the program's own names and
+// captions, and the names other collection programs and spreadsheets use.
+ImportPlan planImport(const QString &path, int sampleRows = 10);
+
+// Stars for a rating: a number out of `outOf` (or written "7/10", "4/5")
+// becomes one "*" per star and "½" for a half, rounded to the nearest half
+// star, halves up (7/10 is "***½", 4/5 is "****", 0 is ""). Any other text,
+// stars already among them, comes back as it is.
+QString ratingStars(const QString &text, int outOf);
+
+struct Duplicate {
+    qint64 line = 0;    // the file's line the row begins on
+    QString mediaNo;    // the number it has
+    QString newMediaNo; // the number it was given, or empty when it was skipped
+};
+
+struct ImportSummary {
+    bool cancelled = false;       // stopped by the progress callback: nothing was stored
+    bool trial = false;           // a trial run: nothing was stored
+    qint64 rows = 0;              // rows of entries the file holds
+    qint64 imported = 0;
+    qint64 numbered = 0;          // rows without a media number, given the next free ones
+    QList<Duplicate> duplicates;  // rows whose media number was taken
+    qint64 valuesCut = 0;         // values cut to their column's stored length
+    qint64 replacedCharacters = 0; // bytes that were not UTF-8 text (or NUL), stored as U+FFFD
+    qint64 firstReplacedLine = 0;
+    // Values added to each lookup table, in the order of kLookupTables.
+    std::array<QStringList, 4> lookupsAdded;
+    qint64 firstRowId = -1;       // row id of the first entry imported
+};
+
+// Imports a file as the plan says, in one transaction: every row or none.
+// Each value is stored as an Update in the main window stores the same text
+// (db::storedText); a value left empty in the file, written as nothing, is
+// stored as a Null, where "" is an empty text. New categories, certificates,
+// media types and actors go into their lookup tables as the lookup editors
+// would store them. A trial run does all of it and then undoes it, to show
+// what the import would do. Throws DbError naming the line and the reason;
+// the catalogue is then as it was.
+ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &progress = {}, bool trial = false);
+
+// The summary in a few plain lines.
+QStringList describe(const ImportSummary &summary);
+
+} // namespace db::csv

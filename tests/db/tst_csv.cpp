@@ -1,0 +1,594 @@
+// Catalogue entries to and from CSV files: the reader and writer, export,
+// the import's plan and the import itself, and the catalogue tool's options.
+#include "support/TestSupport.h"
+
+#include "db/Connection.h"
+#include "db/Csv.h"
+#include "db/CsvTransfer.h"
+#include "db/DbError.h"
+#include "db/MainTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+using namespace testsupport;
+using db::csv::Target;
+
+namespace {
+
+const QString kNull = QStringLiteral("<null>");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every record of a file, a Null shown as <null>.
+QList<QStringList> records(const QString &path, char *separator = nullptr, qsizetype *replaced = nullptr)
+{
+    db::csv::Reader in(path);
+    if (separator)
+        *separator = in.separator();
+    QList<QStringList> out;
+    while (in.next()) {
+        QStringList r;
+        for (int i = 0; i < in.count(); ++i)
+            r << (in.isNull(i) ? kNull : in.text(i, replaced));
+        out << r;
+    }
+    return out;
+}
+
+// Rows of table Main in the given order, Nulls as invalid variants.
+QList<QVariantList> mainRows(const QString &file, const QString &order = "rowid")
+{
+    return rowsOf(file, "SELECT * FROM Main ORDER BY " + order);
+}
+
+QStringList column(const QString &file, const QString &sql)
+{
+    QStringList out;
+    for (const QVariantList &r : rowsOf(file, sql))
+        out << (r.value(0).isNull() ? kNull : r.value(0).toString());
+    return out;
+}
+
+db::csv::ImportSummary importInto(const QString &catalogue, const QString &csv, bool renumber = false,
+                                  const db::csv::Progress &progress = {}, bool trial = false)
+{
+    db::Connection c;
+    c.open(catalogue);
+    db::csv::ImportPlan plan = db::csv::planImport(csv);
+    plan.renumberDuplicates = renumber;
+    return db::csv::importFile(c, plan, progress, trial);
+}
+
+QString errorOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const db::DbError &e) {
+        return e.description();
+    }
+    return {};
+}
+
+// Entries that hold everything a CSV file can make hard.
+QList<db::Film> hardFilms()
+{
+    db::Film nulls;
+    nulls.MediaNo = "000003";
+    nulls.Title = "Only a title";
+    db::Film empties{"000004", "", "", "Empty texts", "", "", "", "", ""};
+    return {
+        film("000001", "Casablanca"),
+        {"000002", "DVD", "***½", "\"Quoted\", with a comma", "Film-Noir", "PG", "Zoë Ölund", "Ångström, A.",
+         "Line one\r\nline two\nline three; \"quoted\"\ttab"},
+        nulls,
+        empties,
+        {"42", "VHS", "*", "  blanks around  ", "Drama", "R", "Émile", "O'Brien", QString(100000, QChar(0x00E9))},
+        {"A-7", "4K", "", "Überfall", "Crime", "18", "=1+1", "", "Ends with a quote\""},
+    };
+}
+
+} // namespace
+
+class TstCsv : public QObject {
+    Q_OBJECT
+
+private slots:
+    void valuesAreWrittenAsRfc4180Has_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("plain") << QByteArray("Casablanca") << QByteArray("Casablanca");
+        QTest::newRow("comma") << QByteArray("Bogart, Humphrey") << QByteArray("\"Bogart, Humphrey\"");
+        QTest::newRow("quote") << QByteArray("The \"Third\" Man") << QByteArray("\"The \"\"Third\"\" Man\"");
+        QTest::newRow("line feed") << QByteArray("a\nb") << QByteArray("\"a\nb\"");
+        QTest::newRow("carriage return") << QByteArray("a\r\nb") << QByteArray("\"a\r\nb\"");
+        QTest::newRow("blank at an end") << QByteArray(" a") << QByteArray("\" a\"");
+        QTest::newRow("empty text") << QByteArray("") << QByteArray("\"\"");
+        QTest::newRow("semicolon is plain") << QByteArray("a;b") << QByteArray("a;b");
+        QTest::newRow("utf-8 as it is") << QByteArray("Zo\xc3\xab") << QByteArray("Zo\xc3\xab");
+    }
+    void valuesAreWrittenAsRfc4180Has()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, written);
+        QByteArray out;
+        db::csv::appendField(out, value);
+        QCOMPARE(out, written);
+    }
+
+    void hostileFilesReadAsTheirRecords_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("expected");
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<int>("replaced");
+        using R = QList<QStringList>;
+        QTest::newRow("byte-order mark, CRLF") << QByteArray("\xef\xbb\xbfTitle,Rated\r\nAlien,15\r\n")
+                                               << R{{"Title", "Rated"}, {"Alien", "15"}} << ',' << 0;
+        QTest::newRow("semicolons") << QByteArray("Title;Plot\nAlien;\"In space, no one; hears\"\n")
+                                    << R{{"Title", "Plot"}, {"Alien", "In space, no one; hears"}} << ';' << 0;
+        QTest::newRow("tabs") << QByteArray("Title\tGenre\nAlien, the film\tHorror\n")
+                              << R{{"Title", "Genre"}, {"Alien, the film", "Horror"}} << '\t' << 0;
+        QTest::newRow("separator inside quotes is not counted")
+            << QByteArray("\"a;b;c\",d\n\"e;f\",g\n") << R{{"a;b;c", "d"}, {"e;f", "g"}} << ',' << 0;
+        QTest::newRow("quotes doubled, line breaks inside")
+            << QByteArray("a,b\n\"say \"\"hi\"\"\",\"one\r\ntwo\nthree\rfour\"\n")
+            << R{{"a", "b"}, {"say \"hi\"", "one\r\ntwo\nthree\rfour"}} << ',' << 0;
+        QTest::newRow("null and empty text") << QByteArray("a,b,c\n,\"\",x\n")
+                                             << R{{"a", "b", "c"}, {kNull, "", "x"}} << ',' << 0;
+        QTest::newRow("short and long records") << QByteArray("a,b,c\n1\n1,2,3,4\n")
+                                                << R{{"a", "b", "c"}, {"1"}, {"1", "2", "3", "4"}} << ',' << 0;
+        QTest::newRow("lone CRs, no end at the end") << QByteArray("a,b\r1,2\r3,4")
+                                                     << R{{"a", "b"}, {"1", "2"}, {"3", "4"}} << ',' << 0;
+        QTest::newRow("blank lines passed over") << QByteArray("a,b\n\n1,2\r\n\r\n")
+                                                 << R{{"a", "b"}, {"1", "2"}} << ',' << 0;
+        QTest::newRow("text after a closing quote, quote inside a value")
+            << QByteArray("a,b\n\"x\"y,5\"6\n") << R{{"a", "b"}, {"xy", "5\"6"}} << ',' << 0;
+        QTest::newRow("a NUL") << QByteArray("a,b\nx\0y,2\n", 10) << R{{"a", "b"}, {"x\uFFFDy", "2"}} << ',' << 1;
+        QTest::newRow("not UTF-8") << QByteArray("a,b\nCaf\xe9,\xc3\x28\xff\n")
+                                   << R{{"a", "b"}, {"Caf\uFFFD", "\uFFFD(\uFFFD"}} << ',' << 3;
+        QTest::newRow("cut-off character at the end") << QByteArray("a\n\xe2\x82")
+                                                      << R{{"a"}, {"\uFFFD\uFFFD"}} << ',' << 2;
+    }
+    void hostileFilesReadAsTheirRecords()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, expected);
+        QFETCH(char, separator);
+        QFETCH(int, replaced);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.csv");
+        writeFile(path, bytes);
+        char sep = 0;
+        qsizetype bad = 0;
+        QCOMPARE(records(path, &sep, &bad), expected);
+        QCOMPARE(sep, separator);
+        QCOMPARE(bad, qsizetype(replaced));
+    }
+
+    void recordsKnowTheirLinesAndAQuoteNeverClosedIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.csv");
+        writeFile(path, "a,b\r\n1,\"two\r\nlines\"\r\n\r\n3,4\r\n5,\"never closed\r\n6,7\r\n");
+        db::csv::Reader in(path);
+        QList<qint64> lines;
+        QString error;
+        try {
+            while (in.next())
+                lines << in.line();
+        } catch (const db::DbError &e) {
+            error = e.description();
+        }
+        QCOMPARE(lines, QList<qint64>({1, 2, 5}));
+        QCOMPARE(error, QString("Line 6: a value in quotes is never closed."));
+    }
+
+    void aLongValueAcrossTheReadBlocksIsReadWhole()
+    {
+        // Enough rows that the long value begins in one block of the file and ends in the next.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.csv");
+        QByteArray bytes("n,text\r\n");
+        int rows = 0;
+        while (bytes.size() < (1 << 20) - 50000) {
+            bytes += QByteArray::number(++rows) + ",row\r\n";
+        }
+        QByteArray cell;
+        for (int i = 0; i < 100000 / 4; ++i)
+            cell += i % 1000 == 0 ? "a\"\"\n" : "abcd";
+        bytes += "long,\"" + cell + "\"\r\nafter,1\r\n";
+        writeFile(path, bytes);
+        db::csv::Reader in(path);
+        QVERIFY(in.next());
+        for (int i = 0; i < rows; ++i)
+            QVERIFY(in.next());
+        QVERIFY(in.next());
+        QCOMPARE(in.text(0), QString("long"));
+        QCOMPARE(in.bytes(1).toByteArray(), QByteArray(cell).replace("\"\"", "\""));
+        QCOMPARE(in.text(1).size(), 100000 - 25);
+        QVERIFY(in.next());
+        QCOMPARE(in.line(), qint64(rows + 2 + 25 + 1));
+        QCOMPARE(in.text(0), QString("after"));
+        QVERIFY(!in.next());
+    }
+
+    void utf16TextAndBinaryFilesAreRefused()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("u16.csv"), QByteArray("\xff\xfeT\0i\0t\0l\0e\0", 12));
+        QVERIFY(errorOf([&] { db::csv::planImport(dir.filePath("u16.csv")); }).contains("is UTF-16 text"));
+        Fixture fx;
+        fx.lay({film("000001", "Alien")});
+        QVERIFY(errorOf([&] { db::csv::planImport(fx.catalogue()); }).contains("is not a text file"));
+        QVERIFY(errorOf([&] { db::csv::planImport(dir.filePath("missing.csv")); }).contains("could not be read"));
+        writeFile(dir.filePath("empty.csv"), "");
+        QVERIFY(errorOf([&] { db::csv::planImport(dir.filePath("empty.csv")); }).contains("is empty"));
+    }
+
+    void ratingsBecomeStars_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("outOf");
+        QTest::addColumn<QString>("stars");
+        QTest::newRow("7 of 10") << "7" << 10 << "***½";
+        QTest::newRow("7/10 written") << "7/10" << 5 << "***½";
+        QTest::newRow("4 of 5") << "4" << 5 << "****";
+        QTest::newRow("4/5 written") << " 4 / 5 " << 10 << "****";
+        QTest::newRow("half up") << "3.75" << 5 << "****";
+        QTest::newRow("below a half down") << "7.4" << 10 << "***½";
+        QTest::newRow("decimal comma") << "8,5" << 10 << "****½";
+        QTest::newRow("a quarter is half a star") << "0.25" << 5 << "½";
+        QTest::newRow("full marks") << "10" << 10 << "*****";
+        QTest::newRow("zero") << "0" << 10 << "";
+        QTest::newRow("past the scale stays") << "6" << 5 << "6";
+        QTest::newRow("stars stay") << "***½" << 10 << "***½";
+        QTest::newRow("words stay") << "great" << 10 << "great";
+        QTest::newRow("negative stays") << "-1" << 10 << "-1";
+    }
+    void ratingsBecomeStars()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, outOf);
+        QFETCH(QString, stars);
+        QCOMPARE(db::csv::ratingStars(text, outOf), stars);
+    }
+
+    void columnsAreMatchedByTheirNames_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QStringList>("targets");
+        QTest::newRow("the program's own") << db::mainColumnNames().join(',') << db::mainColumnNames();
+        QTest::newRow("captions and case")
+            << "MEDIANO NO.,media type,Leading Actor,supporting actor,TITLE"
+            << QStringList{"MediaNo", "MediaType", "Actor1", "Actor2", "Title"};
+        QTest::newRow("other programs")
+            << "Film Title,Genre,MPAA Rating,Cast,Summary,Format,Your Rating,Year,Media Number"
+            << QStringList{"Title", "Category", "Rated", "Cast", "Description", "MediaType", "Rating", "", "MediaNo"};
+        QTest::newRow("others' names give way to the program's")
+            << "Genre,Category,Actors,Actor1,Plot,Certification"
+            << QStringList{"", "Category", "", "Actor1", "Description", "Rated"};
+        QTest::newRow("each field once") << "Title,Movie,Name,Medium,Format"
+                                         << QStringList{"Title", "", "", "MediaType", ""};
+    }
+    void columnsAreMatchedByTheirNames()
+    {
+        QFETCH(QString, header);
+        QFETCH(QStringList, targets);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("in.csv"), header.toUtf8() + "\r\n");
+        const db::csv::ImportPlan plan = db::csv::planImport(dir.filePath("in.csv"));
+        QStringList got;
+        for (const db::csv::ColumnPlan &c : plan.columns)
+            got << db::csv::targetName(c.target);
+        QCOMPARE(got, targets);
+        QCOMPARE(plan.ownLayout, targets == db::mainColumnNames());
+    }
+
+    void aChosenTargetLeavesTheColumnThatHadIt()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("in.csv"), "Title,Cast,Notes,Star\r\n");
+        db::csv::ImportPlan plan = db::csv::planImport(dir.filePath("in.csv"));
+        QCOMPARE(plan.columns[1].target, Target::Cast);
+        plan.setTarget(3, Target::Actor1);
+        QCOMPARE(plan.columns[1].target, Target::None);
+        plan.setTarget(2, Target::Title);
+        QCOMPARE(plan.columns[0].target, Target::None);
+        plan.setTarget(1, Target::Cast);
+        QCOMPARE(plan.columns[3].target, Target::None);
+        QCOMPARE(plan.columnOf(Target::Title), 2);
+    }
+
+    void exportThenImportIntoAnEmptyCatalogueGivesTheSameRows()
+    {
+        Fixture fx;
+        fx.lay(hardFilms());
+        const QString csv = fx.dir() + "/films.csv";
+        {
+            db::Connection c;
+            c.open(fx.catalogue());
+            const db::csv::ExportResult r = db::csv::exportView(c, *db::viewForField("Title"), csv);
+            QCOMPARE(r.rows, qint64(hardFilms().size()));
+            QVERIFY(!r.cancelled);
+        }
+        const QByteArray bytes = readFile(csv);
+        QVERIFY(bytes.startsWith(db::mainColumnNames().join(',').toUtf8() + "\r\n"));
+        QVERIFY(bytes.contains("\r\n000003,,,Only a title,,,,,\r\n"));
+        QVERIFY(bytes.contains("\r\n000004,\"\",\"\",Empty texts,\"\",\"\",\"\",\"\",\"\"\r\n"));
+
+        const QString empty = fx.dir() + "/Empty.mdb";
+        db::createCatalogue(empty);
+        const db::csv::ImportSummary s = importInto(empty, csv);
+        QCOMPARE(s.imported, qint64(hardFilms().size()));
+        QCOMPARE(s.valuesCut + s.numbered + s.duplicates.size() + s.replacedCharacters, qint64(0));
+        QCOMPARE(mainRows(empty), mainRows(fx.catalogue(), "Title, MediaNo"));
+        QCOMPARE(s.firstRowId, 1);
+    }
+
+    void aCriteriaSetExportsItsRowsInItsOrder()
+    {
+        Fixture fx;
+        fx.lay({film("000001", "Alien"), film("000002", "Brazil"), film("000003", "Casablanca")});
+        const QString csv = fx.dir() + "/some.csv";
+        db::Connection c;
+        c.open(fx.catalogue());
+        const db::csv::ExportResult r = db::csv::exportRows(c, {3, 99, 1}, csv);
+        QCOMPARE(r.rows, 2);
+        const QList<QStringList> rows = records(csv);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1][3], QString("Casablanca"));
+        QCOMPARE(rows[2][3], QString("Alien"));
+    }
+
+    void anotherProgramsExportIsImportedAsTheMainWindowWouldStoreIt()
+    {
+        Fixture fx;
+        fx.lay({film("000040", "Already here")});
+        const QString csv = QStringLiteral(REELQUIST_SOURCE_DIR "/tests/db/data/films-from-a-spreadsheet.csv");
+        const db::csv::ImportPlan plan = db::csv::planImport(csv);
+        QCOMPARE(plan.separator, ';');
+        QVERIFY(!plan.ownLayout);
+        QCOMPARE(plan.sample.size(), 4);
+        QCOMPARE(plan.sample[1][0], QString("The \"Third\" Man"));
+        QCOMPARE(plan.columns[plan.columnOf(Target::Rating)].ratingOutOf, 10);
+        QCOMPARE(plan.columnOf(Target::None), 1); // the year
+
+        const db::csv::ImportSummary s = importInto(fx.catalogue(), csv);
+        QCOMPARE(s.imported, 4);
+        QCOMPARE(s.numbered, 4);
+        QCOMPARE(s.valuesCut, 2); // Blu-ray and 4K UHD, as a media type
+        const QList<QVariantList> rows = mainRows(fx.catalogue());
+        QCOMPARE(rows.size(), 5);
+        const auto text = [](const QVariant &v) { return v.isNull() ? kNull : v.toString(); };
+        QStringList got;
+        for (const QVariantList &r : rows.mid(1)) {
+            QStringList cells;
+            for (const QVariant &v : r)
+                cells << text(v);
+            got << cells.join('|');
+        }
+        QCOMPARE(got, QStringList({
+                          "000041|DVD|****½|Casablanca|Romance|PG|Humphrey Bogart|Ingrid Bergman|"
+                          "A nightclub owner; an old flame.",
+                          "000042|Blu-r|****|The \"Third\" Man|Film Noir|PG|Joseph Cotten|Orson Welles|"
+                          "Vienna after the war.\r\nRuins and zithers.",
+                          "000043|VHS|***½|Metropolis|Science Fiction|U|Brigitte Helm|<null>|<null>",
+                          "000044|4K UH|<null>|Amélie|Comedy|15|Audrey Tautou|Mathieu Kassovitz|"
+                          "A shy waitress in Montmartre.",
+                      }));
+        QCOMPARE(s.firstRowId, 2);
+        QCOMPARE(s.lookupsAdded[0], QStringList({"Humphrey Bogart", "Ingrid Bergman", "Joseph Cotten", "Orson Welles",
+                                                 "Brigitte Helm", "Audrey Tautou", "Mathieu Kassovitz"}));
+        QCOMPARE(s.lookupsAdded[1], QStringList({"Film Noir"}));
+        QCOMPARE(s.lookupsAdded[2], QStringList());
+        QCOMPARE(s.lookupsAdded[3], QStringList({"4K UH"}));
+        QCOMPARE(column(fx.catalogue(), "SELECT Category FROM Category WHERE Category = 'FILM NOIR'"),
+                 QStringList({"Film Noir"}));
+    }
+
+    void mediaNumbersAreGivenAndDuplicatesSkippedOrRenumbered_data()
+    {
+        QTest::addColumn<bool>("renumber");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("duplicates");
+        // Stored 000005 and 000010; the file's largest number is 12.
+        QTest::newRow("skipped") << false
+                                 << QStringList{"000013 A", "000007 B", "000014 E", "000012 F"}
+                                 << QStringList{"4 000010 ", "5 000007 "};
+        QTest::newRow("renumbered") << true
+                                    << QStringList{"000013 A", "000007 B", "000014 C", "000015 D", "000016 E",
+                                                   "000012 F"}
+                                    << QStringList{"4 000010 000014", "5 000007 000015"};
+    }
+    void mediaNumbersAreGivenAndDuplicatesSkippedOrRenumbered()
+    {
+        QFETCH(bool, renumber);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, duplicates);
+        Fixture fx;
+        fx.lay({film("000005", "Five"), film("000010", "Ten")});
+        const QString csv = fx.dir() + "/in.csv";
+        writeFile(csv, "Media No.,Title\r\n,A\r\n7,B\r\n000010,C\r\n7,D\r\n\"\",E\r\n12,F\r\n");
+        const db::csv::ImportSummary s = importInto(fx.catalogue(), csv, renumber);
+        QStringList got;
+        for (const QVariantList &r : mainRows(fx.catalogue()).mid(2))
+            got << r[0].toString() + ' ' + r[3].toString();
+        QCOMPARE(got, stored);
+        QStringList dups;
+        for (const db::csv::Duplicate &d : s.duplicates)
+            dups << QStringLiteral("%1 %2 %3").arg(d.line).arg(d.mediaNo, d.newMediaNo);
+        QCOMPARE(dups, duplicates);
+        QCOMPARE(s.numbered, 2);
+        QCOMPARE(s.rows, 6);
+    }
+
+    void valuesAreCutAsAnUpdateCutsThemAndLookupsGrowAsTheEditorsStoreThem()
+    {
+        Fixture fx;
+        fx.lay({}, {"Zoë Ölund"});
+        const QString longActor = "Maximilian Alexander von Longname-Smith"; // 39 characters
+        const QString csv = fx.dir() + "/in.csv";
+        writeFile(csv, ("Title,Category,Rated,MediaType,Actor1,Actor2,Description\r\n"
+                        "One,drama,PG-13X,Laserdisc," + longActor + ",ZOË ÖLUND," + QString(5000, 'x') + "\r\n"
+                        "Two,Film Noir Classics Extended,TV-MA,LASERDISC,zoë ölund," + longActor + ",\r\n"
+                        + QString(300, 'T') + ",Film Noir Classics,tv-ma,laser,New One,new one,\r\n")
+                           .toUtf8());
+        const db::csv::ImportSummary s = importInto(fx.catalogue(), csv);
+        QCOMPARE(s.imported, 3);
+        // Laserdisc, the long actor and the long category twice each; PG-13X is kept whole in the entry.
+        QCOMPARE(s.valuesCut, 6);
+        QCOMPARE(column(fx.catalogue(), "SELECT Category || '|' || MediaType || '|' || Actor1 || '|' || Rated "
+                                        "FROM Main ORDER BY rowid"),
+                 QStringList({"drama|Laser|Maximilian Alexander von Longn|PG-13X", "Film Noir Class|LASER|zoë ölund|TV-MA",
+                              "Film Noir Class|laser|New One|tv-ma"}));
+        QCOMPARE(column(fx.catalogue(), "SELECT length(Title) || ' ' || ifnull(length(Description), 'null') FROM Main ORDER BY rowid"),
+                 QStringList({"3 5000", "3 null", "300 null"}));
+        QCOMPARE(s.lookupsAdded[0], QStringList({longActor, "New One"}));
+        QCOMPARE(s.lookupsAdded[1], QStringList({"Film Noir Class"}));
+        QCOMPARE(s.lookupsAdded[2], QStringList({"TV-MA"}));
+        QCOMPARE(s.lookupsAdded[3], QStringList({"Laser"}));
+        QCOMPARE(column(fx.catalogue(), "SELECT count(*) FROM Actors"), QStringList({"3"}));
+    }
+
+    void notUtf8TextAndNulsAreStoredReplacedAndCounted()
+    {
+        Fixture fx;
+        fx.lay();
+        const QString csv = fx.dir() + "/in.csv";
+        writeFile(csv, QByteArray("Title,Description\r\nCaf\xe9,ok\r\nfine,a") + QByteArray(1, '\0') + "b\r\n");
+        const db::csv::ImportSummary s = importInto(fx.catalogue(), csv);
+        QCOMPARE(s.imported, 2);
+        QCOMPARE(s.replacedCharacters, 2);
+        QCOMPARE(s.firstReplacedLine, 2);
+        QCOMPARE(column(fx.catalogue(), "SELECT Title || Description FROM Main ORDER BY rowid"),
+                 QStringList({"Caf\uFFFDok", "finea\uFFFDb"}));
+    }
+
+    void aFailureNamesTheLineAndStoresNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("quote never closed") << QByteArray("Title,Category\r\nA,Noir\r\nB\r\n\"C\r\nD\r\n")
+                                            << "Line 4: a value in quotes is never closed.";
+        QTest::newRow("the catalogue refuses a row")
+            << QByteArray("Title,Category\r\nA,Noir\r\n\"two\r\nlines\",Giallo\r\nBoom,Western\r\n")
+            << "Line 5: the entry could not be stored: no booms.";
+    }
+    void aFailureNamesTheLineAndStoresNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        Fixture fx;
+        fx.lay({film("000001", "Kept")});
+        fx.sql("CREATE TRIGGER NoBooms BEFORE INSERT ON Main WHEN NEW.Title = 'Boom' "
+               "BEGIN SELECT RAISE(ABORT, 'no booms'); END");
+        const QString csv = fx.dir() + "/in.csv";
+        writeFile(csv, bytes);
+        const QStringList categories = column(fx.catalogue(), "SELECT Category FROM Category ORDER BY rowid");
+        QCOMPARE(errorOf([&] { importInto(fx.catalogue(), csv); }), error);
+        QCOMPARE(column(fx.catalogue(), "SELECT Title FROM Main"), QStringList({"Kept"}));
+        QCOMPARE(column(fx.catalogue(), "SELECT Category FROM Category ORDER BY rowid"), categories);
+    }
+
+    void cancelOrATrialStoresNothingAndCancelWritesNoFile()
+    {
+        Fixture fx;
+        fx.lay({film("000001", "Kept")});
+        const QString csv = fx.dir() + "/in.csv";
+        QByteArray bytes("Title,Actor1,Category\r\n");
+        for (int i = 0; i < 2500; ++i)
+            bytes += "Film " + QByteArray::number(i) + ",Actor " + QByteArray::number(i) + ",Genre " +
+                     QByteArray::number(i % 7) + "\r\n";
+        writeFile(csv, bytes);
+        int calls = 0;
+        const db::csv::ImportSummary cancelled =
+            importInto(fx.catalogue(), csv, false, [&](qint64 done, qint64 total) {
+                [&] { QVERIFY(done > 0 && done <= total); }();
+                return ++calls < 2;
+            });
+        QVERIFY(cancelled.cancelled);
+        const db::csv::ImportSummary trial = importInto(fx.catalogue(), csv, false, {}, true);
+        QVERIFY(trial.trial && !trial.cancelled);
+        QCOMPARE(trial.imported, 2500);
+        QCOMPARE(trial.lookupsAdded[1].size(), 7);
+        QCOMPARE(column(fx.catalogue(), "SELECT Title FROM Main"), QStringList({"Kept"}));
+        QCOMPARE(column(fx.catalogue(), "SELECT count(*) FROM Actors"), QStringList({"0"}));
+        QCOMPARE(column(fx.catalogue(), "SELECT count(*) FROM Category WHERE Category LIKE 'Genre%'"), QStringList({"0"}));
+
+        // An export stopped half way leaves the file that was there before, and nothing beside it.
+        QFile::remove(csv);
+        db::Connection c;
+        c.open(fx.catalogue());
+        c.beginTransaction();
+        for (int i = 0; i < 2500; ++i)
+            c.execute("INSERT INTO Main (MediaNo, Title) VALUES (?, ?)", {QString::number(i + 2), QString("T%1").arg(i)});
+        c.commit();
+        const QString out = fx.dir() + "/out.csv";
+        writeFile(out, "what was there");
+        const db::csv::ExportResult r =
+            db::csv::exportView(c, db::views()[0], out, [](qint64 done, qint64) { return done < 2000; });
+        QVERIFY(r.cancelled);
+        QCOMPARE(readFile(out), QByteArray("what was there"));
+        QCOMPARE(QDir(fx.dir()).entryList({"out.csv*"}, QDir::Files), QStringList({"out.csv"}));
+    }
+
+    void anExportThatCannotBeWrittenSaysWhy()
+    {
+        Fixture fx;
+        fx.lay({film("000001", "Alien")});
+        db::Connection c;
+        c.open(fx.catalogue());
+        const db::View &title = *db::viewForField("Title");
+        QVERIFY(errorOf([&] { db::csv::exportView(c, title, fx.dir() + "/no/such/dir/out.csv"); })
+                    .contains("could not be written"));
+        QVERIFY(errorOf([&] { db::csv::exportView(c, title, fx.catalogue()); }).contains("is the catalogue itself"));
+        QCOMPARE(fx.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+    }
+
+    void theCatalogueToolExportsAndImports()
+    {
+        Fixture fx;
+        fx.lay(hardFilms());
+        const QString csv = fx.dir() + "/tool.csv";
+        const QString other = fx.dir() + "/Other.mdb";
+        db::createCatalogue(other);
+        const auto run = [](const QStringList &args, QString *out = nullptr) {
+            QProcess p;
+            p.start(QStringLiteral(REELQUIST_CATALOGUE_TOOL), args);
+            p.waitForFinished(60000);
+            if (out)
+                *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        QString said;
+        QCOMPARE(run({"--export-csv", fx.catalogue(), csv}, &said), 0);
+        QVERIFY2(said.contains("Wrote 6 entries"), qPrintable(said));
+        QCOMPARE(run({"--import-csv", other, csv}, &said), 0);
+        QVERIFY2(said.contains("6 entries imported of 6 rows read."), qPrintable(said));
+        QCOMPARE(mainRows(other), mainRows(fx.catalogue(), "Title, MediaNo"));
+        QCOMPARE(run({"--import-csv", other, csv}, &said), 0);
+        QVERIFY2(said.contains("6 rows skipped"), qPrintable(said));
+        writeFile(csv, "Title\r\n\"never closed\r\n");
+        QCOMPARE(run({"--import-csv", other, csv}, &said), 1);
+        QVERIFY2(said.contains("Line 2: a value in quotes is never closed."), qPrintable(said));
+        QCOMPARE(mainRows(other).size(), 6);
+    }
+};
+
+QTEST_MAIN(TstCsv)
+#include "tst_csv.moc"
