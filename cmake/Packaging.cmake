@@ -20,6 +20,7 @@ window, five view orders, searching, a browse grid, counts, lookup lists and rep
 set(CPACK_PACKAGE_CONTACT "The Reelquist Project <sales@reelquist.example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://reelquist.example.org/)
 # The libraries the programs link come from dpkg-shlibdeps; what Qt loads at
