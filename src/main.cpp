@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstring>
@@ -29,7 +30,8 @@ bool answeredCommandLine(int argc, char *argv[])
                         "  else beside the program when a Cinefile.mdb stands there;\n"
                         "  else in the user's data folder, %s\n"
                         "where the first start lays a new one.\n",
-                        qPrintable(QStringLiteral("~/.local/share/") + about::kApplicationName + QLatin1Char('/')));
+                        qPrintable(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                   + QLatin1Char('/') + about::kApplicationName + QLatin1Char('/')));
             return true;
         }
     }
