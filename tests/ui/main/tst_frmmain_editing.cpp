@@ -366,6 +366,28 @@ private slots:
         QCOMPARE(fbt::boxes().size(), 0);
     }
 
+    void clickingIntoTheFieldSelectsTheNumber()
+    {
+        open({film("000018", "Alien"), film("000019", "Brazil")});
+        w->txtTitle->setFocus(); // the first visit has been made
+        QTest::mouseClick(w->txtMediaNo, Qt::LeftButton, {}, QPoint(4, w->txtMediaNo->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), w->txtMediaNo);
+        QCOMPARE(w->txtMediaNo->selectedText(), QString("18"));
+        type(w->txtMediaNo, "5");
+        QTest::keyClick(w->txtMediaNo, Qt::Key_Tab);
+        QCOMPARE(w->txtMediaNo->text(), QString("000005"));
+        // Clicked into again it is selected again; a click once inside places the caret as usual.
+        QTest::mouseClick(w->txtMediaNo, Qt::LeftButton, {}, QPoint(4, w->txtMediaNo->height() / 2));
+        QCOMPARE(w->txtMediaNo->selectedText(), QString("5"));
+        QTest::mouseClick(w->txtMediaNo, Qt::LeftButton, {}, QPoint(w->txtMediaNo->width() - 4, w->txtMediaNo->height() / 2));
+        QVERIFY(!w->txtMediaNo->hasSelectedText());
+        // The access key selects it too.
+        w->txtTitle->setFocus();
+        QTest::keyClick(w->txtTitle, Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), w->txtMediaNo);
+        QCOMPARE(w->txtMediaNo->selectedText(), QString("5"));
+    }
+
     void startingInTheFieldSelectsNothing()
     {
         open({film("000123", "Alien")});
