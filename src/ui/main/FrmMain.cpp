@@ -167,6 +167,9 @@ void FrmMain::buildControls()
         c->setInsertPolicy(QComboBox::NoInsert);
         // Suggestions pop up; the text typed is never silently extended.
         c->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        // A typed text is kept as typed: leaving the box must not swap it for
+        // the list's spelling of the same word ("drama" for "Drama").
+        QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
         c->setToolTip(tip);
         place(c, l, t, w, h);
         return c;
@@ -697,9 +700,14 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
         && type != QEvent::FocusOut)
         return QMainWindow::eventFilter(watched, event);
     auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != this)
+    if (!w)
         return QMainWindow::eventFilter(watched, event);
     if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+        return QMainWindow::eventFilter(watched, event);
+    if (type == QEvent::KeyPress && w->windowType() == Qt::Popup)
+        if (QComboBox *box = comboShowingSuggestions(w))
+            return suggestionKey(box, static_cast<QKeyEvent *>(event));
+    if (w->window() != this)
         return QMainWindow::eventFilter(watched, event);
 
     if (type == QEvent::FocusIn || type == QEvent::FocusOut)

@@ -10,9 +10,11 @@
 #include "ui/main/MainLookups.h"
 #include "ui/main/MediaNoBox.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -240,6 +242,27 @@ QComboBox *FrmMain::comboOwning(QWidget *w) const
         if (w == box || box->isAncestorOf(w))
             return box;
     return nullptr;
+}
+
+QComboBox *FrmMain::comboShowingSuggestions(QWidget *popup) const
+{
+    for (QComboBox *box : {CmbMediaType, CmbCategory, CmbRated, CmbActor1, CmbActor2})
+        if (box->completer() && box->completer()->popup() == popup)
+            return box;
+    return nullptr;
+}
+
+bool FrmMain::suggestionKey(QComboBox *box, QKeyEvent *key)
+{
+    // The open list of suggestions keeps the arrows and its own Esc; the page
+    // keys and Enter stay the window's, so they act on the first press.
+    const int k = key->key();
+    const bool page = k == Qt::Key_PageUp || k == Qt::Key_PageDown;
+    const bool enter = (k == Qt::Key_Return || k == Qt::Key_Enter) && !(key->modifiers() & Qt::ControlModifier);
+    if (!page && !enter)
+        return false;
+    box->completer()->popup()->hide();
+    return Form_KeyDown(box->lineEdit(), key);
 }
 
 bool FrmMain::Form_KeyDown(QWidget *focus, QKeyEvent *key)

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -529,6 +531,81 @@ private slots:
         QTest::keyClick(w->txtTitle, Qt::Key_Escape); // outside add mode Esc is only noted
         QVERIFY(w->session().EscPressed);
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
+    }
+
+    void anOpenSuggestionListLeavesTheWindowItsKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("addMode");
+        QTest::newRow("PageDown") << "PageDown" << false;
+        QTest::newRow("PageUp") << "PageUp" << false;
+        QTest::newRow("Enter presses Update") << "Enter" << false;
+        QTest::newRow("Enter presses Insert") << "Enter" << true;
+    }
+    void anOpenSuggestionListLeavesTheWindowItsKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, addMode);
+        open();
+        showBrazil();
+        if (addMode) {
+            w->CmdAdd->click();
+            w->txtTitle->setFocus();
+            QTest::keyClicks(w->txtTitle, "Zulu");
+        }
+        w->CmbCategory->setFocus();
+        w->CmbCategory->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbCategory->lineEdit(), "dra"); // "Drama" is suggested
+        QWidget *suggestions = w->CmbCategory->completer()->popup();
+        QTRY_VERIFY(suggestions->isVisible());
+        fbt::answerNext(Answer::Yes);
+        QTest::keyClick(suggestions, key == "PageDown" ? Qt::Key_PageDown
+                                     : key == "PageUp" ? Qt::Key_PageUp
+                                                       : Qt::Key_Return);
+        QVERIFY(!suggestions->isVisible());
+        if (addMode) {
+            QCOMPARE(fx->scalar("SELECT Category FROM Main WHERE Title = 'Zulu'").toString(), QString("dra"));
+            QCOMPARE(fx->scalar("SELECT COUNT(*) FROM Main").toInt(), 4);
+            QVERIFY(fbt::boxes().isEmpty());
+            return;
+        }
+        QCOMPARE(stored(*fx, "Category", "000002"), QString("dra")); // as typed
+        if (key == "Enter") {
+            QCOMPARE(w->lblMsgBar1->text(), QString("Record Updated"));
+            QVERIFY(fbt::boxes().isEmpty());
+        } else {
+            QCOMPARE(fbt::boxes().size(), 1); // asked, as every move asks
+            QCOMPARE(w->txtTitle->text(), key == "PageDown" ? QString("Casablanca") : QString("Alien"));
+        }
+    }
+
+    void aTypedListValueIsKeptAsTyped_data()
+    {
+        QTest::addColumn<bool>("closeSuggestionsFirst");
+        QTest::newRow("left with the suggestions open") << false;
+        QTest::newRow("left after closing them") << true;
+    }
+    void aTypedListValueIsKeptAsTyped()
+    {
+        QFETCH(bool, closeSuggestionsFirst);
+        open();
+        showBrazil();
+        w->CmbCategory->setFocus();
+        w->CmbCategory->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbCategory->lineEdit(), "drama"); // the list holds "Drama"
+        QWidget *suggestions = w->CmbCategory->completer()->popup();
+        QTRY_VERIFY(suggestions->isVisible());
+        if (closeSuggestionsFirst) {
+            QTest::keyClick(suggestions, Qt::Key_Escape);
+            QVERIFY(!suggestions->isVisible());
+            QTest::keyClick(w->CmbCategory->lineEdit(), Qt::Key_Tab);
+        } else {
+            QTest::keyClick(suggestions, Qt::Key_Tab);
+        }
+        QVERIFY(!w->CmbCategory->hasFocus());
+        QCOMPARE(w->CmbCategory->currentText(), QString("drama"));
+        w->CmdUpdate->click();
+        QCOMPARE(stored(*fx, "Category", "000002"), QString("drama"));
     }
 
     void f1OpensTheMainTopicEverywhere()
