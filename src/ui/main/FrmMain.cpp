@@ -123,6 +123,7 @@ FrmMain::FrmMain(CatalogueSession &session, QWidget *parent) : QMainWindow(paren
 
 FrmMain::~FrmMain()
 {
+    m_session.leaveCurrentEntry = nullptr;
     qApp->removeEventFilter(this);
 }
 
@@ -413,6 +414,15 @@ void FrmMain::connectCommands()
 void FrmMain::connectSession()
 {
     CatalogueSession &s = m_session;
+    // A browsed entry replaces the shown one only as every other move does:
+    // pending edits are offered for saving; a new entry is never replaced.
+    s.leaveCurrentEntry = [this] {
+        if (m_session.InAddMode()) {
+            feedback::beep();
+            return false;
+        }
+        return OfferToSave();
+    };
     connect(&s, &CatalogueSession::currentEntryChanged, this, &FrmMain::ShowCurrentRecord);
     connect(&s, &CatalogueSession::viewChanged, this, [this](const QString &field) {
         QString caption = field;
