@@ -322,7 +322,15 @@ bool FrmMain::fieldKey(QWidget *field, QKeyEvent *key)
     if (field == txtRating)
         return txtRating_Key(key);
     if (field == txtDescription) {
-        MarkChanged(); // any key counts, even one that edits nothing
+        // Any key counts, even one that edits nothing; but the focus keys and
+        // a modifier on its own (the Alt of an access key) never reach a text
+        // box as typing.
+        const int k = key->key();
+        const bool notTheBoxs = k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Shift
+            || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_AltGr || k == Qt::Key_Meta
+            || k == Qt::Key_Super_L || k == Qt::Key_Super_R;
+        if (!notTheBoxs)
+            MarkChanged();
         return false;
     }
     return false;

@@ -272,6 +272,59 @@ private slots:
         QVERIFY(stored(*fx, "Description", "000002").contains('\n'));
     }
 
+    void keysThatCannotEditTheDescriptionMarkNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << false;
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << int(Qt::NoModifier) << false;
+        QTest::newRow("Alt alone") << int(Qt::Key_Alt) << int(Qt::NoModifier) << false;
+        QTest::newRow("its own access key") << int(Qt::Key_E) << int(Qt::AltModifier) << false;
+        QTest::newRow("Left") << int(Qt::Key_Left) << int(Qt::NoModifier) << true;
+        QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << true;
+        QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << true;
+    }
+    void keysThatCannotEditTheDescriptionMarkNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, changed);
+        open();
+        w->txtDescription->setFocus();
+        QTest::keyClick(w->txtDescription, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(w->RecordChanged, changed);
+    }
+
+    void tabbingThroughAndAccessKeysAskNothing()
+    {
+        open();
+        w->txtMediaNo->setFocus();
+        for (int i = 0; i < 9; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->CmdAdd); // out of the description
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w->txtDescription);
+        QVERIFY(!w->RecordChanged);
+
+        // An edit saved with Alt+U, then Alt+N: nothing left to ask about.
+        QTest::keyClicks(w->txtDescription, "x");
+        QVERIFY(w->RecordChanged);
+        const auto accessKey = [this](Qt::Key letter) {
+            QTest::keyPress(w->txtDescription, Qt::Key_Alt);
+            QTest::keyClick(w->txtDescription, letter, Qt::AltModifier);
+            QTest::keyRelease(w->txtDescription, Qt::Key_Alt, Qt::AltModifier);
+        };
+        accessKey(Qt::Key_U);
+        QTRY_COMPARE(w->lblMsgBar1->text(), QString("Record Updated")); // an access key clicks after a short flash
+        QVERIFY(!w->RecordChanged);
+        accessKey(Qt::Key_N);
+        QTRY_COMPARE(w->txtTitle->text(), QString("Brazil"));
+        QCOMPARE(fbt::boxes().size(), 0);
+    }
+
     void aFailedWriteKeepsTheEdits()
     {
         open();
