@@ -587,6 +587,9 @@ void FrmMain::ShowCurrentRecord()
     for (size_t i = 0; i < fields.size(); ++i)
         setFieldText(fields[i], values[i].isNull() ? QString() : values[i].toString());
     LoadingRecord = false;
+    // A field whose text is already the stored one is not set again, so its
+    // change event cannot clear the flag: showing is never an edit.
+    RecordChanged = false;
 }
 
 void FrmMain::SetViewCaption(QString &field)

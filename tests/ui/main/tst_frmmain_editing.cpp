@@ -220,6 +220,21 @@ private slots:
         }
     }
 
+    void showingAnEntryAlwaysClearsTheEdit()
+    {
+        open();
+        // An edit typed back to the stored text: the fields need no refill.
+        w->txtTitle->setFocus();
+        QTest::keyClicks(w->txtTitle, "x");
+        QTest::keyClick(w->txtTitle, Qt::Key_Backspace);
+        QVERIFY(w->RecordChanged);
+        w->mnuViewMediaNo->trigger(); // the same entry comes first in this order too
+        QCOMPARE(w->txtTitle->text(), QString("Alien"));
+        QVERIFY(!w->RecordChanged);
+        w->CmdNext->click();
+        QCOMPARE(fbt::boxes().size(), 0);
+    }
+
     void updateWritesAtOnceOrRefillsWithoutAnEdit()
     {
         open();
