@@ -216,8 +216,14 @@ void FrmSearch::closeEvent(QCloseEvent *event)
 
 bool FrmSearch::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    // The field list gets the focus when the window comes up, not each time
+    // it is active again: after a message box the focus stays where it was put.
+    if (e->type() == QEvent::Show)
+        m_focusFieldList = true;
+    if (e->type() == QEvent::WindowActivate && m_focusFieldList) {
+        m_focusFieldList = false;
         CmbField->setFocus();
+    }
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F1) {
         DisplayHelpOnHelp(this, 320);
         return true;

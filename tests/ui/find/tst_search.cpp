@@ -166,6 +166,49 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), s->txtFrom);
     }
 
+    void theFocusStaysWhereAMessageLeftIt_data()
+    {
+        QTest::addColumn<bool>("gotoRecord");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("go-to without a text") << true << "" << "" << "Enter a value to search for."
+                                              << "txtSearchString" << "";
+        QTest::newRow("go-to not found") << true << "Nothing like it" << "" << "Search not found"
+                                         << "txtSearchString" << "Nothing like it";
+        QTest::newRow("criteria without a bound") << false << "A" << "" << "Enter a 'FROM' and 'TO' value to search!"
+                                                  << "txtFrom" << "A";
+        QTest::newRow("criteria not found") << false << "X" << "B" << "Search not found" << "txtFrom" << "X";
+    }
+    void theFocusStaysWhereAMessageLeftIt()
+    {
+        QFETCH(bool, gotoRecord);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        QFETCH(QString, selected);
+        open();
+        QCOMPARE(QApplication::focusWidget(), s->CmbField); // the first activation
+        if (gotoRecord)
+            goTo("TITLE", from);
+        else
+            criteria("TITLE", from, to);
+        QCOMPARE(fbt::lastBox().text, message);
+        // The box was a window of its own: closing it makes the search window active again.
+        QWidget box(s, Qt::Dialog);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.close();
+        QApplication::setActiveWindow(s);
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(static_cast<QLineEdit *>(QApplication::focusWidget())->selectedText(), selected);
+    }
+
     void criteriaModeRestrictsAndLocks()
     {
         open();
