@@ -105,8 +105,15 @@ FrmSearch::FrmSearch(CatalogueSession &session, QWidget *parent) : QDialog(paren
     CmbField->setCurrentIndex(0);
     SetFieldTag();
 
-    connect(optGotoRecord, &QRadioButton::clicked, this, [this] { SetSearchType(true); });
-    connect(optSetCriteria, &QRadioButton::clicked, this, [this] { SetSearchType(false); });
+    // However an option gets chosen (mouse, keys, a screen reader's action), the mode follows.
+    connect(optGotoRecord, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            SetSearchType(true);
+    });
+    connect(optSetCriteria, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            SetSearchType(false);
+    });
     connect(CmdSearch, &QPushButton::clicked, this, &FrmSearch::CmdSearch_Click);
     connect(CmdAbort, &QPushButton::clicked, this, &FrmSearch::CmdAbort_Click);
     connect(CmbField, &QComboBox::currentIndexChanged, this, [this] { SetFieldTag(); });

@@ -7,6 +7,8 @@
 #include "ui/find/FrmSearch.h"
 #include "ui/main/FrmMain.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -339,6 +341,43 @@ private slots:
             again->CmdAbort->click();
         });
         w->CmdSearch->click();
+    }
+
+    void theOptionsFollowEveryWayOfChoosing_data()
+    {
+        QTest::addColumn<QString>("means");
+        QTest::newRow("mouse") << "mouse";
+        QTest::newRow("arrow keys") << "keys";
+        QTest::newRow("a screen reader's toggle") << "toggle";
+    }
+    void theOptionsFollowEveryWayOfChoosing()
+    {
+        QFETCH(QString, means);
+        open();
+        const auto choose = [&](QRadioButton *option, Qt::Key arrow) {
+            if (means == "mouse") {
+                QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+            } else if (means == "keys") {
+                QRadioButton *other = option == s->optGotoRecord ? s->optSetCriteria : s->optGotoRecord;
+                other->setFocus();
+                QTest::keyClick(other, arrow);
+            } else {
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(option);
+                QVERIFY(a && a->actionInterface());
+                QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+                a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            }
+            QVERIFY(option->isChecked());
+        };
+        choose(s->optSetCriteria, Qt::Key_Down);
+        QCOMPARE(s->windowTitle(), QString("Movie Search - Set a Criteria"));
+        QVERIFY(s->txtFrom->isVisible());
+        QVERIFY(!s->txtSearchString->isVisible());
+        QCOMPARE(s->lblSearch_To->text(), QString("&To"));
+        choose(s->optGotoRecord, Qt::Key_Up);
+        QCOMPARE(s->windowTitle(), QString("Movie Search - Goto a Record"));
+        QVERIFY(!s->txtFrom->isVisible());
+        QVERIFY(s->txtSearchString->isVisible());
     }
 
     void f1OpensTheSearchTopic()
