@@ -686,8 +686,10 @@ QList<qint64> CatalogueSession::BrowseKeys()
     return keys;
 }
 
-void CatalogueSession::GoToBrowsedEntry(const QStringList &row)
+bool CatalogueSession::GoToBrowsedEntry(const QStringList &row)
 {
+    if (leaveCurrentEntry && !leaveCurrentEntry())
+        return false;
     BusyPointer busy;
     const auto cell = [&](db::Col c) { return row.value(int(c)); };
     QVariantList params;
@@ -726,6 +728,7 @@ void CatalogueSession::GoToBrowsedEntry(const QStringList &row)
         // An empty or closed set: the entry cannot be shown.
     }
     emit currentEntryChanged();
+    return true;
 }
 
 std::vector<CatalogueSession::TallyRow> CatalogueSession::Tally(db::Col column)

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -148,8 +149,12 @@ public:
     void CancelSearch();
     // The row ids of the shown set, in order, for the browse grid; Esc stops early.
     QList<qint64> BrowseKeys();
-    // Shows the entry of a browse grid row (its nine texts in table order).
-    void GoToBrowsedEntry(const QStringList &row);
+    // Shows the entry of a browse grid row (its nine texts in table order);
+    // false when the shown entry may not be left (see leaveCurrentEntry).
+    bool GoToBrowsedEntry(const QStringList &row);
+    // Asked before the browse grid replaces the shown entry: the window that
+    // holds the entry's unsaved edits deals with them, and false keeps it.
+    std::function<bool()> leaveCurrentEntry;
     struct TallyRow {
         QString value;
         qint64 count;

@@ -51,6 +51,11 @@ void FrmBrowse::keyPressEvent(QKeyEvent *event)
         hide();
         return;
     }
+    // Enter on a row goes to it, as a double-click does (the grid passes the key on).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Grid1->currentIndex().isValid()) {
+        Grid1_DblClick(Grid1->currentIndex().row());
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -67,6 +72,6 @@ void FrmBrowse::Grid1_DblClick(int row)
     QStringList texts;
     for (int c = 0; c < m_model->columnCount(); ++c)
         texts.append(m_model->cell(row, c));
-    m_session.GoToBrowsedEntry(texts);
-    hide();
+    if (m_session.GoToBrowsedEntry(texts))
+        hide();
 }

@@ -105,8 +105,15 @@ FrmSearch::FrmSearch(CatalogueSession &session, QWidget *parent) : QDialog(paren
     CmbField->setCurrentIndex(0);
     SetFieldTag();
 
-    connect(optGotoRecord, &QRadioButton::clicked, this, [this] { SetSearchType(true); });
-    connect(optSetCriteria, &QRadioButton::clicked, this, [this] { SetSearchType(false); });
+    // However an option gets chosen (mouse, keys, a screen reader's action), the mode follows.
+    connect(optGotoRecord, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            SetSearchType(true);
+    });
+    connect(optSetCriteria, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            SetSearchType(false);
+    });
     connect(CmdSearch, &QPushButton::clicked, this, &FrmSearch::CmdSearch_Click);
     connect(CmdAbort, &QPushButton::clicked, this, &FrmSearch::CmdAbort_Click);
     connect(CmbField, &QComboBox::currentIndexChanged, this, [this] { SetFieldTag(); });
@@ -216,8 +223,14 @@ void FrmSearch::closeEvent(QCloseEvent *event)
 
 bool FrmSearch::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    // The field list gets the focus when the window comes up, not each time
+    // it is active again: after a message box the focus stays where it was put.
+    if (e->type() == QEvent::Show)
+        m_focusFieldList = true;
+    if (e->type() == QEvent::WindowActivate && m_focusFieldList) {
+        m_focusFieldList = false;
         CmbField->setFocus();
+    }
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_F1) {
         DisplayHelpOnHelp(this, 320);
         return true;

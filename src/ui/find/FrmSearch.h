@@ -43,4 +43,5 @@ protected:
 
 private:
     CatalogueSession &m_session;
+    bool m_focusFieldList = false; // shown and not yet active since
 };

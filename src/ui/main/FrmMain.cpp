@@ -127,6 +127,7 @@ FrmMain::FrmMain(CatalogueSession &session, QWidget *parent) : QMainWindow(paren
 
 FrmMain::~FrmMain()
 {
+    m_session.leaveCurrentEntry = nullptr;
     qApp->removeEventFilter(this);
 }
 
@@ -171,6 +172,9 @@ void FrmMain::buildControls()
         c->setInsertPolicy(QComboBox::NoInsert);
         // Suggestions pop up; the text typed is never silently extended.
         c->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        // A typed text is kept as typed: leaving the box must not swap it for
+        // the list's spelling of the same word ("drama" for "Drama").
+        QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
         c->setToolTip(tip);
         place(c, l, t, w, h);
         return c;
@@ -419,6 +423,15 @@ void FrmMain::connectCommands()
 void FrmMain::connectSession()
 {
     CatalogueSession &s = m_session;
+    // A browsed entry replaces the shown one only as every other move does:
+    // pending edits are offered for saving; a new entry is never replaced.
+    s.leaveCurrentEntry = [this] {
+        if (m_session.InAddMode()) {
+            feedback::beep();
+            return false;
+        }
+        return OfferToSave();
+    };
     connect(&s, &CatalogueSession::currentEntryChanged, this, &FrmMain::ShowCurrentRecord);
     connect(&s, &CatalogueSession::viewChanged, this, [this](const QString &field) {
         QString caption = field;
@@ -583,6 +596,9 @@ void FrmMain::ShowCurrentRecord()
     for (size_t i = 0; i < fields.size(); ++i)
         setFieldText(fields[i], values[i].isNull() ? QString() : values[i].toString());
     LoadingRecord = false;
+    // A field whose text is already the stored one is not set again, so its
+    // change event cannot clear the flag: showing is never an edit.
+    RecordChanged = false;
 }
 
 void FrmMain::SetViewCaption(QString &field)
@@ -750,9 +766,14 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
         && type != QEvent::FocusOut)
         return QMainWindow::eventFilter(watched, event);
     auto *w = qobject_cast<QWidget *>(watched);
-    if (!w || w->window() != this)
+    if (!w)
         return QMainWindow::eventFilter(watched, event);
     if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+        return QMainWindow::eventFilter(watched, event);
+    if (type == QEvent::KeyPress && w->windowType() == Qt::Popup)
+        if (QComboBox *box = comboShowingSuggestions(w))
+            return suggestionKey(box, static_cast<QKeyEvent *>(event));
+    if (w->window() != this)
         return QMainWindow::eventFilter(watched, event);
 
     if (type == QEvent::FocusIn || type == QEvent::FocusOut)

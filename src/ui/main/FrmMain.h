@@ -161,6 +161,10 @@ private:
     void updateDescriptionCount();
     void limitDescription(int position, int added);
     QComboBox *comboOwning(QWidget *w) const;
+    // The combo box whose suggestion list this popup is, if it is one of ours.
+    QComboBox *comboShowingSuggestions(QWidget *popup) const;
+    // A key reaching a combo box's open suggestion list; true when consumed.
+    bool suggestionKey(QComboBox *box, QKeyEvent *key);
 
     static void setFieldText(QWidget *field, const QString &text);
     // Set on a text box whose caret is to go to the top when it is entered.

@@ -10,9 +10,11 @@
 #include "ui/main/MainLookups.h"
 #include "ui/main/MediaNoBox.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -242,6 +244,27 @@ QComboBox *FrmMain::comboOwning(QWidget *w) const
     return nullptr;
 }
 
+QComboBox *FrmMain::comboShowingSuggestions(QWidget *popup) const
+{
+    for (QComboBox *box : {CmbMediaType, CmbCategory, CmbRated, CmbActor1, CmbActor2})
+        if (box->completer() && box->completer()->popup() == popup)
+            return box;
+    return nullptr;
+}
+
+bool FrmMain::suggestionKey(QComboBox *box, QKeyEvent *key)
+{
+    // The open list of suggestions keeps the arrows and its own Esc; the page
+    // keys and Enter stay the window's, so they act on the first press.
+    const int k = key->key();
+    const bool page = k == Qt::Key_PageUp || k == Qt::Key_PageDown;
+    const bool enter = (k == Qt::Key_Return || k == Qt::Key_Enter) && !(key->modifiers() & Qt::ControlModifier);
+    if (!page && !enter)
+        return false;
+    box->completer()->popup()->hide();
+    return Form_KeyDown(box->lineEdit(), key);
+}
+
 bool FrmMain::Form_KeyDown(QWidget *focus, QKeyEvent *key)
 {
     CatalogueSession &s = m_session;
@@ -299,7 +322,15 @@ bool FrmMain::fieldKey(QWidget *field, QKeyEvent *key)
     if (field == txtRating)
         return txtRating_Key(key);
     if (field == txtDescription) {
-        MarkChanged(); // any key counts, even one that edits nothing
+        // Any key counts, even one that edits nothing; but the focus keys and
+        // a modifier on its own (the Alt of an access key) never reach a text
+        // box as typing.
+        const int k = key->key();
+        const bool notTheBoxs = k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Shift
+            || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_AltGr || k == Qt::Key_Meta
+            || k == Qt::Key_Super_L || k == Qt::Key_Super_R;
+        if (!notTheBoxs)
+            MarkChanged();
         return false;
     }
     return false;

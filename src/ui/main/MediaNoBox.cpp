@@ -6,7 +6,10 @@
 #include "session/CatalogueSession.h"
 #include "widgets/TextBoxes.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 
 using feedback::Buttons;
 using feedback::Icon;
@@ -95,4 +98,46 @@ bool MediaNoBox::txtMediaNo_Key(QKeyEvent *key)
     if (digit || editing)
         return false; // typed or edited as usual
     return true;      // letters, blanks, punctuation, a keyboard paste: never typed
+}
+
+void MediaNoBox::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason)
+        return;
+    // The press that gave the focus arrives straight after; anything later is
+    // a click of its own.
+    m_enteringClick = true;
+    QTimer::singleShot(0, this, [this] { m_enteringClick = false; });
+}
+
+void MediaNoBox::mousePressEvent(QMouseEvent *event)
+{
+    if (m_enteringClick && hasSelectedText()) {
+        m_enteringClick = false;
+        m_swallowingClick = true;
+        event->accept();
+        return;
+    }
+    m_enteringClick = false;
+    QLineEdit::mousePressEvent(event);
+}
+
+void MediaNoBox::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_swallowingClick) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseMoveEvent(event);
+}
+
+void MediaNoBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_swallowingClick) {
+        m_swallowingClick = false;
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }

@@ -5,7 +5,9 @@
 #include <functional>
 
 class CatalogueSession;
+class QFocusEvent;
 class QKeyEvent;
+class QMouseEvent;
 
 // The media number box of the main window, with the number's rules: while
 // the box has the focus it shows the plain number, selected; it takes digits
@@ -33,6 +35,16 @@ public:
     bool MediaNoEdited = false;     // a key typed since the box was entered
     QString MediaNoOnFocus;         // the text when the box was entered
 
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 private:
     CatalogueSession &m_session;
+    // The click that brings the focus leaves the selection made on entering;
+    // its press, drag and release are not caret moves.
+    bool m_enteringClick = false;
+    bool m_swallowingClick = false;
 };

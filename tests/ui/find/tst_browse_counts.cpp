@@ -174,6 +174,63 @@ private slots:
         QCOMPARE(w->txtTitle->text() + w->CmbActor1->currentText(), before);
     }
 
+    void goingToABrowsedEntryAsksToSaveAnEdit_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("double-click, Yes") << int(feedback::Answer::Yes) << false;
+        QTest::newRow("double-click, No") << int(feedback::Answer::No) << false;
+        QTest::newRow("Enter on the row, Yes") << int(feedback::Answer::Yes) << true;
+    }
+    void goingToABrowsedEntryAsksToSaveAnEdit()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, byEnter);
+        open();
+        QCOMPARE(w->txtTitle->text(), QString("Brazil"));
+        w->txtTitle->setFocus();
+        QTest::keyClicks(w->txtTitle, " X");
+        w->CmdBrowse->click();
+        FrmBrowse *b = w->browseWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(b));
+        const int row = column(b->model(), 0).indexOf("000003");
+        fbt::answerNext(feedback::Answer(answer));
+        if (byEnter) {
+            b->Grid1->setCurrentIndex(b->model()->index(row, 1));
+            QTest::keyClick(b->Grid1, Qt::Key_Return);
+        } else {
+            const QRect cell = b->Grid1->visualRect(b->model()->index(row, 1));
+            QTest::mouseClick(b->Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(b->Grid1->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        QCOMPARE(fbt::boxes().size(), 1);
+        QCOMPARE(fbt::boxes().first().text, QString("Changes have been made to record\r\nSave Changes?"));
+        QCOMPARE(fx->scalar("SELECT Title FROM Main WHERE MediaNo = '000005'").toString(),
+                 answer == int(feedback::Answer::Yes) ? QString("Brazil X") : QString("Brazil"));
+        QCOMPARE(w->txtTitle->text(), QString("Casablanca"));
+        QVERIFY(!w->RecordChanged);
+        QVERIFY(!b->isVisible());
+    }
+
+    void aBrowsedEntryNeverReplacesANewEntry()
+    {
+        open();
+        w->CmdBrowse->click();
+        FrmBrowse *b = w->browseWindow();
+        w->CmdAdd->click(); // the grid stays open
+        w->txtTitle->setText("Brand new");
+        const QString number = w->txtMediaNo->text();
+        fbt::reset();
+        b->Grid1_DblClick(1);
+        QCOMPARE(fbt::beeps(), 1);
+        QVERIFY(fbt::boxes().isEmpty());
+        QVERIFY(session().InAddMode());
+        QCOMPARE(w->txtTitle->text(), QString("Brand new"));
+        QCOMPARE(w->txtMediaNo->text(), number);
+        QCOMPARE(w->CmbActor1->currentText(), QString());
+        QVERIFY(b->isVisible());
+    }
+
     void aRowThatNoLongerMatchesGoesToTheFirstEntry()
     {
         open();

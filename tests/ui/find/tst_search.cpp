@@ -7,6 +7,8 @@
 #include "ui/find/FrmSearch.h"
 #include "ui/main/FrmMain.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -166,6 +168,49 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), s->txtFrom);
     }
 
+    void theFocusStaysWhereAMessageLeftIt_data()
+    {
+        QTest::addColumn<bool>("gotoRecord");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("go-to without a text") << true << "" << "" << "Enter a value to search for."
+                                              << "txtSearchString" << "";
+        QTest::newRow("go-to not found") << true << "Nothing like it" << "" << "Search not found"
+                                         << "txtSearchString" << "Nothing like it";
+        QTest::newRow("criteria without a bound") << false << "A" << "" << "Enter a 'FROM' and 'TO' value to search!"
+                                                  << "txtFrom" << "A";
+        QTest::newRow("criteria not found") << false << "X" << "B" << "Search not found" << "txtFrom" << "X";
+    }
+    void theFocusStaysWhereAMessageLeftIt()
+    {
+        QFETCH(bool, gotoRecord);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        QFETCH(QString, selected);
+        open();
+        QCOMPARE(QApplication::focusWidget(), s->CmbField); // the first activation
+        if (gotoRecord)
+            goTo("TITLE", from);
+        else
+            criteria("TITLE", from, to);
+        QCOMPARE(fbt::lastBox().text, message);
+        // The box was a window of its own: closing it makes the search window active again.
+        QWidget box(s, Qt::Dialog);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.close();
+        QApplication::setActiveWindow(s);
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(static_cast<QLineEdit *>(QApplication::focusWidget())->selectedText(), selected);
+    }
+
     void criteriaModeRestrictsAndLocks()
     {
         open();
@@ -296,6 +341,43 @@ private slots:
             again->CmdAbort->click();
         });
         w->CmdSearch->click();
+    }
+
+    void theOptionsFollowEveryWayOfChoosing_data()
+    {
+        QTest::addColumn<QString>("means");
+        QTest::newRow("mouse") << "mouse";
+        QTest::newRow("arrow keys") << "keys";
+        QTest::newRow("a screen reader's toggle") << "toggle";
+    }
+    void theOptionsFollowEveryWayOfChoosing()
+    {
+        QFETCH(QString, means);
+        open();
+        const auto choose = [&](QRadioButton *option, Qt::Key arrow) {
+            if (means == "mouse") {
+                QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+            } else if (means == "keys") {
+                QRadioButton *other = option == s->optGotoRecord ? s->optSetCriteria : s->optGotoRecord;
+                other->setFocus();
+                QTest::keyClick(other, arrow);
+            } else {
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(option);
+                QVERIFY(a && a->actionInterface());
+                QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+                a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            }
+            QVERIFY(option->isChecked());
+        };
+        choose(s->optSetCriteria, Qt::Key_Down);
+        QCOMPARE(s->windowTitle(), QString("Movie Search - Set a Criteria"));
+        QVERIFY(s->txtFrom->isVisible());
+        QVERIFY(!s->txtSearchString->isVisible());
+        QCOMPARE(s->lblSearch_To->text(), QString("&To"));
+        choose(s->optGotoRecord, Qt::Key_Up);
+        QCOMPARE(s->windowTitle(), QString("Movie Search - Goto a Record"));
+        QVERIFY(!s->txtFrom->isVisible());
+        QVERIFY(s->txtSearchString->isVisible());
     }
 
     void f1OpensTheSearchTopic()

@@ -402,8 +402,8 @@ private slots:
                  added || name == "jack hawkins");
         for (QComboBox *list : {w->CmbActor1, w->CmbActor2, w->actorEditor()->valueBox()})
             QCOMPARE(items(list).contains(name), added);
-        // A name in the list takes the list's spelling; any other stays as typed.
-        QCOMPARE(w->CmbActor1->currentText(), name == "jack hawkins" ? QString("Jack Hawkins") : name);
+        // Every name stays as typed, one the list spells otherwise included.
+        QCOMPARE(w->CmbActor1->currentText(), name);
         if (name == "Omar Sharif" && addMode) { // No: asked again next time
             fbt::answerNext(Answer::No);
             w->CmbActor1->setFocus();

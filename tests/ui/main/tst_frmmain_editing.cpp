@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -218,6 +220,21 @@ private slots:
         }
     }
 
+    void showingAnEntryAlwaysClearsTheEdit()
+    {
+        open();
+        // An edit typed back to the stored text: the fields need no refill.
+        w->txtTitle->setFocus();
+        QTest::keyClicks(w->txtTitle, "x");
+        QTest::keyClick(w->txtTitle, Qt::Key_Backspace);
+        QVERIFY(w->RecordChanged);
+        w->mnuViewMediaNo->trigger(); // the same entry comes first in this order too
+        QCOMPARE(w->txtTitle->text(), QString("Alien"));
+        QVERIFY(!w->RecordChanged);
+        w->CmdNext->click();
+        QCOMPARE(fbt::boxes().size(), 0);
+    }
+
     void updateWritesAtOnceOrRefillsWithoutAnEdit()
     {
         open();
@@ -268,6 +285,59 @@ private slots:
         QTest::keyClick(w->txtDescription, Qt::Key_Return);
         QCOMPARE(w->lblMsgBar1->text(), QString("Record Updated"));
         QVERIFY(stored(*fx, "Description", "000002").contains('\n'));
+    }
+
+    void keysThatCannotEditTheDescriptionMarkNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << false;
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << int(Qt::NoModifier) << false;
+        QTest::newRow("Alt alone") << int(Qt::Key_Alt) << int(Qt::NoModifier) << false;
+        QTest::newRow("its own access key") << int(Qt::Key_E) << int(Qt::AltModifier) << false;
+        QTest::newRow("Left") << int(Qt::Key_Left) << int(Qt::NoModifier) << true;
+        QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << true;
+        QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << true;
+    }
+    void keysThatCannotEditTheDescriptionMarkNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, changed);
+        open();
+        w->txtDescription->setFocus();
+        QTest::keyClick(w->txtDescription, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(w->RecordChanged, changed);
+    }
+
+    void tabbingThroughAndAccessKeysAskNothing()
+    {
+        open();
+        w->txtMediaNo->setFocus();
+        for (int i = 0; i < 9; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->CmdAdd); // out of the description
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w->txtDescription);
+        QVERIFY(!w->RecordChanged);
+
+        // An edit saved with Alt+U, then Alt+N: nothing left to ask about.
+        QTest::keyClicks(w->txtDescription, "x");
+        QVERIFY(w->RecordChanged);
+        const auto accessKey = [this](Qt::Key letter) {
+            QTest::keyPress(w->txtDescription, Qt::Key_Alt);
+            QTest::keyClick(w->txtDescription, letter, Qt::AltModifier);
+            QTest::keyRelease(w->txtDescription, Qt::Key_Alt, Qt::AltModifier);
+        };
+        accessKey(Qt::Key_U);
+        QTRY_COMPARE(w->lblMsgBar1->text(), QString("Record Updated")); // an access key clicks after a short flash
+        QVERIFY(!w->RecordChanged);
+        accessKey(Qt::Key_N);
+        QTRY_COMPARE(w->txtTitle->text(), QString("Brazil"));
+        QCOMPARE(fbt::boxes().size(), 0);
     }
 
     void aFailedWriteKeepsTheEdits()
@@ -364,6 +434,28 @@ private slots:
         QCOMPARE(w->txtMediaNo->text(), afterLeaving);
         QCOMPARE(w->RecordChanged, changed);
         QCOMPARE(fbt::boxes().size(), 0);
+    }
+
+    void clickingIntoTheFieldSelectsTheNumber()
+    {
+        open({film("000018", "Alien"), film("000019", "Brazil")});
+        w->txtTitle->setFocus(); // the first visit has been made
+        QTest::mouseClick(w->txtMediaNo, Qt::LeftButton, {}, QPoint(4, w->txtMediaNo->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), w->txtMediaNo);
+        QCOMPARE(w->txtMediaNo->selectedText(), QString("18"));
+        type(w->txtMediaNo, "5");
+        QTest::keyClick(w->txtMediaNo, Qt::Key_Tab);
+        QCOMPARE(w->txtMediaNo->text(), QString("000005"));
+        // Clicked into again it is selected again; a click once inside places the caret as usual.
+        QTest::mouseClick(w->txtMediaNo, Qt::LeftButton, {}, QPoint(4, w->txtMediaNo->height() / 2));
+        QCOMPARE(w->txtMediaNo->selectedText(), QString("5"));
+        QTest::mouseClick(w->txtMediaNo, Qt::LeftButton, {}, QPoint(w->txtMediaNo->width() - 4, w->txtMediaNo->height() / 2));
+        QVERIFY(!w->txtMediaNo->hasSelectedText());
+        // The access key selects it too.
+        w->txtTitle->setFocus();
+        QTest::keyClick(w->txtTitle, Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), w->txtMediaNo);
+        QCOMPARE(w->txtMediaNo->selectedText(), QString("5"));
     }
 
     void startingInTheFieldSelectsNothing()
@@ -507,6 +599,81 @@ private slots:
         QTest::keyClick(w->txtTitle, Qt::Key_Escape); // outside add mode Esc is only noted
         QVERIFY(w->session().EscPressed);
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
+    }
+
+    void anOpenSuggestionListLeavesTheWindowItsKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("addMode");
+        QTest::newRow("PageDown") << "PageDown" << false;
+        QTest::newRow("PageUp") << "PageUp" << false;
+        QTest::newRow("Enter presses Update") << "Enter" << false;
+        QTest::newRow("Enter presses Insert") << "Enter" << true;
+    }
+    void anOpenSuggestionListLeavesTheWindowItsKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, addMode);
+        open();
+        showBrazil();
+        if (addMode) {
+            w->CmdAdd->click();
+            w->txtTitle->setFocus();
+            QTest::keyClicks(w->txtTitle, "Zulu");
+        }
+        w->CmbCategory->setFocus();
+        w->CmbCategory->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbCategory->lineEdit(), "dra"); // "Drama" is suggested
+        QWidget *suggestions = w->CmbCategory->completer()->popup();
+        QTRY_VERIFY(suggestions->isVisible());
+        fbt::answerNext(Answer::Yes);
+        QTest::keyClick(suggestions, key == "PageDown" ? Qt::Key_PageDown
+                                     : key == "PageUp" ? Qt::Key_PageUp
+                                                       : Qt::Key_Return);
+        QVERIFY(!suggestions->isVisible());
+        if (addMode) {
+            QCOMPARE(fx->scalar("SELECT Category FROM Main WHERE Title = 'Zulu'").toString(), QString("dra"));
+            QCOMPARE(fx->scalar("SELECT COUNT(*) FROM Main").toInt(), 4);
+            QVERIFY(fbt::boxes().isEmpty());
+            return;
+        }
+        QCOMPARE(stored(*fx, "Category", "000002"), QString("dra")); // as typed
+        if (key == "Enter") {
+            QCOMPARE(w->lblMsgBar1->text(), QString("Record Updated"));
+            QVERIFY(fbt::boxes().isEmpty());
+        } else {
+            QCOMPARE(fbt::boxes().size(), 1); // asked, as every move asks
+            QCOMPARE(w->txtTitle->text(), key == "PageDown" ? QString("Casablanca") : QString("Alien"));
+        }
+    }
+
+    void aTypedListValueIsKeptAsTyped_data()
+    {
+        QTest::addColumn<bool>("closeSuggestionsFirst");
+        QTest::newRow("left with the suggestions open") << false;
+        QTest::newRow("left after closing them") << true;
+    }
+    void aTypedListValueIsKeptAsTyped()
+    {
+        QFETCH(bool, closeSuggestionsFirst);
+        open();
+        showBrazil();
+        w->CmbCategory->setFocus();
+        w->CmbCategory->lineEdit()->selectAll();
+        QTest::keyClicks(w->CmbCategory->lineEdit(), "drama"); // the list holds "Drama"
+        QWidget *suggestions = w->CmbCategory->completer()->popup();
+        QTRY_VERIFY(suggestions->isVisible());
+        if (closeSuggestionsFirst) {
+            QTest::keyClick(suggestions, Qt::Key_Escape);
+            QVERIFY(!suggestions->isVisible());
+            QTest::keyClick(w->CmbCategory->lineEdit(), Qt::Key_Tab);
+        } else {
+            QTest::keyClick(suggestions, Qt::Key_Tab);
+        }
+        QVERIFY(!w->CmbCategory->hasFocus());
+        QCOMPARE(w->CmbCategory->currentText(), QString("drama"));
+        w->CmdUpdate->click();
+        QCOMPARE(stored(*fx, "Category", "000002"), QString("drama"));
     }
 
     void f1OpensTheMainTopicEverywhere()
