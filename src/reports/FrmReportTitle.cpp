@@ -49,7 +49,7 @@ FrmReportTitle::FrmReportTitle(CatalogueSession &session, QWidget *parent) : QDi
     CmdReturn = new QPushButton(QStringLiteral("&Return"), this);
     CmdReturn->setObjectName(QStringLiteral("CmdReturn"));
     for (QPushButton *b : {CmdUpdate, CmdReturn})
-        b->setMinimumSize(TwipsToPixels(1215), std::max(b->sizeHint().height(), TwipsToPixels(375)));
+        b->setMinimumSize(std::max(TwipsToPixels(1215), b->sizeHint().width()), std::max(b->sizeHint().height(), TwipsToPixels(375)));
 
     lblMsgBar1 = new QLabel(this);
     lblMsgBar1->setObjectName(QStringLiteral("lblMsgBar1"));

@@ -67,7 +67,7 @@ FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
     Line2 = line("Line2");
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setMinimumSize(96, std::max(30, cmdOK->sizeHint().height()));
+    cmdOK->setMinimumSize(std::max(96, cmdOK->sizeHint().width()), std::max(30, cmdOK->sizeHint().height()));
     // Both the default and the cancel button: Enter and Esc close as OK does.
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);

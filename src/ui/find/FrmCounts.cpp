@@ -124,7 +124,7 @@ FrmCounts::FrmCounts(CatalogueSession &session, QWidget *parent)
     const auto button = [this](const char *name, const QString &caption, Tally t) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setMinimumSize(TwipsToPixels(1275), std::max(b->sizeHint().height(), TwipsToPixels(495)));
+        b->setMinimumSize(std::max(TwipsToPixels(1275), b->sizeHint().width()), std::max(b->sizeHint().height(), TwipsToPixels(495)));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, t] { runTally(t); });
         return b;

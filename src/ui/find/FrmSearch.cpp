@@ -99,7 +99,7 @@ FrmSearch::FrmSearch(CatalogueSession &session, QWidget *parent) : QDialog(paren
     CmdAbort = new QPushButton(QStringLiteral("&Return"), this);
     CmdAbort->setObjectName(QStringLiteral("CmdAbort"));
     for (QPushButton *b : {CmdSearch, CmdAbort})
-        b->setMinimumSize(TwipsToPixels(1215), std::max(b->sizeHint().height(), TwipsToPixels(375)));
+        b->setMinimumSize(std::max(TwipsToPixels(1215), b->sizeHint().width()), std::max(b->sizeHint().height(), TwipsToPixels(375)));
 
     // The field list on the left, the boxes to its right (one wide box, or
     // From and To side by side); the search type below the list and the two

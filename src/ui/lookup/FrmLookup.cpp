@@ -67,7 +67,7 @@ FrmLookup::FrmLookup(Member member, CatalogueSession &session, QWidget *parent)
     const auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setMinimumSize(TwipsToPixels(1005), std::max(b->sizeHint().height(), TwipsToPixels(315)));
+        b->setMinimumSize(std::max(TwipsToPixels(1005), b->sizeHint().width()), std::max(b->sizeHint().height(), TwipsToPixels(315)));
         return b;
     };
     CmdAdd = button("CmdAdd", QStringLiteral("&Add"));
