@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -184,6 +186,38 @@ private slots:
         // Sized from the desktop's font, as drawn: 9.75 pt beside 8.25 pt.
         QVERIFY(w->lblMsgBar1->font().pointSizeF() > QApplication::font().pointSizeF());
         close(window);
+    }
+
+    void disabledMenusStayLegible()
+    {
+        QWidget *window = open([](FrmMain *w) -> QWidget * { return w; });
+        auto *w = static_cast<FrmMain *>(window);
+        w->mnuView->menuAction()->setEnabled(false);
+        // The menu bar keeps the desktop's colours: a greyed caption stays
+        // apart from the bar behind it, as on every other window.
+        const QPalette bar = w->menuBar()->palette();
+        QCOMPARE(bar.color(QPalette::Window), QApplication::palette(w->menuBar()).color(QPalette::Window));
+        const int apart = std::abs(bar.color(QPalette::Disabled, QPalette::ButtonText).lightness()
+                                   - bar.color(QPalette::Window).lightness());
+        QVERIFY2(apart >= 40, qPrintable(QString::number(apart)));
+        close(window);
+    }
+
+    void aDarkThemeKeepsTheCaptionsReadable()
+    {
+        const QPalette light = QApplication::palette();
+        QPalette dark(QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        QWidget *window = open([](FrmMain *w) -> QWidget * { return w; });
+        auto *w = static_cast<FrmMain *>(window);
+        const QColor behind = w->centralWidget()->palette().color(QPalette::Window);
+        for (QLabel *l : {w->Label3, w->Label5, w->lblDeveloper}) {
+            const int apart = std::abs(l->palette().color(QPalette::WindowText).lightness() - behind.lightness());
+            QVERIFY2(apart >= 85, qPrintable(l->objectName() + " " + QString::number(apart)));
+        }
+        close(window);
+        QApplication::setPalette(light);
     }
 
     void atA14PointFontNothingOverlapsOrIsCut_data() { addWindows(); }
