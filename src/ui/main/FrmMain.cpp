@@ -201,7 +201,7 @@ void FrmMain::buildControls()
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(sample) + m.left() + m.right() + 12);
     };
     fitText(txtMediaNo, QStringLiteral("0000000"));
-    fitText(txtRating, QStringLiteral("*****"));
+    fitText(txtRating, QStringLiteral("*****MM"));
     Label3 = label("Label3", QStringLiteral("Title:"));
     txtTitle = lineEdit("txtTitle", QStringLiteral("Title of the Movie"), 30);
     Label1 = label("Label1", QStringLiteral("Category:"));
@@ -336,6 +336,8 @@ void FrmMain::buildControls()
     fields->addWidget(txtDescription, 5, 1);
     fields->setColumnStretch(1, 1);
     fields->setRowStretch(5, 1);
+    // The boxes end short of the right edge, in line with the buttons.
+    fields->setContentsMargins(0, 0, TwipsToPixels(420), 0);
 
     // Two rows of five equal buttons.
     auto *buttons = new QGridLayout;
@@ -350,7 +352,7 @@ void FrmMain::buildControls()
             buttons->addWidget(b, r, c);
             buttons->setColumnStretch(c, 1);
         }
-    buttons->setContentsMargins(TwipsToPixels(450), 0, TwipsToPixels(450), 0);
+    buttons->setContentsMargins(TwipsToPixels(480), 0, TwipsToPixels(420), 0);
 
     // The status strip; the progress bar lies over its three labels while it shows.
     auto *strip = new QGridLayout(Frame1);
