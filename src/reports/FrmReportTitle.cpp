@@ -6,9 +6,11 @@
 #include "db/DbError.h"
 #include "session/CatalogueSession.h"
 #include "widgets/TextBoxes.h"
+#include "widgets/DesktopLook.h"
 #include "widgets/Twips.h"
 #include "widgets/TypingLimit.h"
 
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,31 +33,49 @@ FrmReportTitle::FrmReportTitle(CatalogueSession &session, QWidget *parent) : QDi
     setModal(true);
     if (parent)
         setFont(parent->font());
-    setFixedSize(TwipsToPixels(6750), TwipsToPixels(1665) + 6);
 
     Label1 = new QLabel(QStringLiteral("Report Title:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(TwipsToPixels(120), TwipsToPixels(120), TwipsToPixels(2400), TwipsToPixels(255));
 
     txtReportTitle = new QLineEdit(this);
     txtReportTitle->setObjectName(QStringLiteral("txtReportTitle"));
-    txtReportTitle->setGeometry(TwipsToPixels(120), TwipsToPixels(390), TwipsToPixels(6510), TwipsToPixels(315) + 6);
     txtReportTitle->setValidator(new TypingLimit(kTitleLength, txtReportTitle));
     Label1->setBuddy(txtReportTitle);
 
     CmdUpdate = new QPushButton(QStringLiteral("&Update"), this);
     CmdUpdate->setObjectName(QStringLiteral("CmdUpdate"));
-    CmdUpdate->setGeometry(TwipsToPixels(3990), TwipsToPixels(840), TwipsToPixels(1215), TwipsToPixels(375) + 4);
     CmdUpdate->setDefault(true);
 
     CmdReturn = new QPushButton(QStringLiteral("&Return"), this);
     CmdReturn->setObjectName(QStringLiteral("CmdReturn"));
-    CmdReturn->setGeometry(TwipsToPixels(5415), TwipsToPixels(840), TwipsToPixels(1215), TwipsToPixels(375) + 4);
+    for (QPushButton *b : {CmdUpdate, CmdReturn})
+        b->setMinimumSize(std::max(TwipsToPixels(1215), b->sizeHint().width()), std::max(b->sizeHint().height(), TwipsToPixels(375)));
 
     lblMsgBar1 = new QLabel(this);
     lblMsgBar1->setObjectName(QStringLiteral("lblMsgBar1"));
     lblMsgBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblMsgBar1->setGeometry(TwipsToPixels(120), TwipsToPixels(1320), TwipsToPixels(6510), TwipsToPixels(255) + 6);
+    // A long message must not widen the window.
+    lblMsgBar1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblMsgBar1->setMinimumHeight(lblMsgBar1->fontMetrics().height() + 2 * lblMsgBar1->frameWidth() + 2);
+
+    // Caption, the box across the window, the two buttons at the right, the status line.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(TwipsToPixels(120), TwipsToPixels(120), TwipsToPixels(120), TwipsToPixels(90));
+    page->setSpacing(TwipsToPixels(45));
+    page->addWidget(Label1);
+    page->addWidget(txtReportTitle);
+    page->addSpacing(TwipsToPixels(90));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(TwipsToPixels(210));
+    buttons->addStretch(1);
+    buttons->addWidget(CmdUpdate);
+    buttons->addWidget(CmdReturn);
+    page->addLayout(buttons);
+    page->addStretch(1);
+    page->addWidget(lblMsgBar1);
+
+    look::nameForScreenReaders(this);
+    look::sizeToDesign(this, QSize(TwipsToPixels(6750), TwipsToPixels(1665)));
 
     connect(CmdUpdate, &QPushButton::clicked, this, &FrmReportTitle::CmdUpdate_Click);
     connect(CmdReturn, &QPushButton::clicked, this, &FrmReportTitle::CmdReturn_Click);

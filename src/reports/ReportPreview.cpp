@@ -5,6 +5,7 @@
 #include "reports/EngineError.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportRenderer.h"
+#include "widgets/DesktopLook.h"
 
 #include <QAction>
 #include <QDir>
@@ -77,6 +78,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("PageNumber"));
     m_pageBox->setKeyboardTracking(false);
+    m_pageBox->setAccessibleName(QStringLiteral("Page"));
     bar->addWidget(m_pageBox);
     m_pageCount = new QLabel(this);
     bar->addWidget(m_pageCount);
@@ -109,6 +111,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
     actSave = action(QStringLiteral("Save as PDF..."), QKeySequence::Save, [this] { saveReport(); });
     bar->addSeparator();
     actClose = action(QStringLiteral("Close"), QKeySequence(Qt::Key_Escape), [this] { close(); });
+
+    // A page at a readable size, as far as the screen allows.
+    look::sizeToDesign(this, QSize(800, 700));
 
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
         if (page != m_view->currentPage())

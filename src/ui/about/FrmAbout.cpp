@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QBoxLayout>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,31 +34,29 @@ FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
       openLink([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setFixedSize(4785 / 15, 4230 / 15);
 
-    const auto label = [this](const char *name, int x, int y, int w, int h, double pt, bool bold) {
-        return placedLabel(this, name, QString(), x, y, w, h, pt, bold);
+    const auto label = [this](const char *name, double pt, bool bold) {
+        return serifLabel(this, name, QString(), pt, bold);
     };
-    const auto line = [this](const char *name, int y) {
+    const auto line = [this](const char *name) {
         auto *l = new QFrame(this);
         l->setObjectName(QLatin1String(name));
         l->setFrameShape(QFrame::HLine);
         l->setFrameShadow(QFrame::Sunken);
-        l->setGeometry(8, y, width() - 16, 2);
         return l;
     };
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(16, 16, 64, 64);
-    lblTitle = label("lblTitle", 96, 18, 207, 34, 18, true);
-    lblVersion = label("lblVersion", 96, 56, 207, 20, 11, true);
-    Line1 = line("Line1", 92);
-    lblOwner = label("lblOwner", 16, 102, 287, 62, 10, false);
+    Image1->setFixedSize(64, 64);
+    lblTitle = label("lblTitle", 18, true);
+    lblVersion = label("lblVersion", 11, true);
+    Line1 = line("Line1");
+    lblOwner = label("lblOwner", 10, false);
     lblOwner->setWordWrap(true);
     lblOwner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblMyWebSite = label("lblMyWebSite", 16, 168, 287, 20, 10, false);
-    lblEmail = label("lblEmail", 16, 192, 287, 20, 10, false);
+    lblMyWebSite = label("lblMyWebSite", 10, false);
+    lblEmail = label("lblEmail", 10, false);
     for (QLabel *link : {lblMyWebSite, lblEmail}) {
         QFont f = link->font();
         f.setUnderline(true);
@@ -65,20 +64,43 @@ FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);
     }
-    Line2 = line("Line2", 224);
+    Line2 = line("Line2");
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(width() - 16 - 96, 238, 96, 30);
+    cmdOK->setMinimumSize(std::max(96, cmdOK->sizeHint().width()), std::max(30, cmdOK->sizeHint().height()));
     // Both the default and the cancel button: Enter and Esc close as OK does.
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
+
+    // The logo with the title and version beside it; the notice, the two
+    // links and OK below, between two lines.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(16, 16, 16, 14);
+    page->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(16);
+    head->addWidget(Image1, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(lblTitle);
+    titles->addWidget(lblVersion);
+    titles->addStretch(1);
+    head->addLayout(titles, 1);
+    page->addLayout(head);
+    page->addWidget(Line1);
+    page->addWidget(lblOwner, 1);
+    page->addWidget(lblMyWebSite);
+    page->addWidget(lblEmail);
+    page->addWidget(Line2);
+    page->addWidget(cmdOK, 0, Qt::AlignRight);
 
     m_lifetime.setSingleShot(true);
     m_lifetime.setTimerType(Qt::PreciseTimer);
     m_lifetime.setInterval(lifetimeMilliseconds);
     connect(&m_lifetime, &QTimer::timeout, this, &QWidget::close);
 
+    setFixedSize(4785 / 15, 4230 / 15);
     Form_Load();
+    fitToTexts();
 }
 
 FrmAbout::~FrmAbout()
@@ -112,6 +134,22 @@ void FrmAbout::Form_Load()
     midi::sendCommand(QStringLiteral("Open ") + tuneFile() + QStringLiteral(" type sequencer alias ")
                       + QLatin1String(kTuneAlias));
     midi::sendCommand(QStringLiteral("play ") + QLatin1String(kTuneAlias) + QLatin1Char(' '));
+}
+
+void FrmAbout::fitToTexts()
+{
+    // The drawn size, larger when the desktop's font needs more; the border
+    // stays fixed. The gradient is painted for the size the window ends with.
+    layout()->activate();
+    QSize size(4785 / 15, 4230 / 15);
+    size.setWidth(std::max(size.width(), layout()->minimumSize().width()));
+    lblOwner->setMinimumWidth(0);
+    size.setHeight(std::max(size.height(), layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(size.width())
+                                                                         : layout()->minimumSize().height()));
+    if (size == this->size())
+        return;
+    setFixedSize(size);
+    PaintGradient(this, 30, 190, 200, 255, 170, 90);
 }
 
 void FrmAbout::Form_Activate()

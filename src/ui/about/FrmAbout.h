@@ -44,6 +44,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Grows the window when its texts need more room than drawn.
+    void fitToTexts();
     void Form_Load();
     void Form_Activate();
     void Form_Unload();

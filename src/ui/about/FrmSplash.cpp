@@ -3,22 +3,40 @@
 #include "app/ModMain.h"
 #include "ui/about/Gradient.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 
 FrmSplash::FrmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmSplash"));
-    setFixedSize(5820 / 15, 2775 / 15);
     const ModMain &g = modMain();
-    lblCompanyProduct = placedLabel(this, "lblCompanyProduct", g.CompanyText, 120, 12, 260, 20, 10, false);
-    lblProductName = placedLabel(this, "lblProductName", about::kProductName, 120, 38, 260, 44, 24, true);
-    lblVersion = placedLabel(this, "lblVersion", g.VersionText, 120, 86, 260, 20, 11, true);
-    lblCopyright = placedLabel(this, "lblCopyright", g.CopyrightText, 120, 130, 260, 18, 9, false);
-    lblCompany = placedLabel(this, "lblCompany", g.CompanyText, 120, 150, 260, 18, 9, false);
+    lblCompanyProduct = serifLabel(this, "lblCompanyProduct", g.CompanyText, 10, false);
+    lblProductName = serifLabel(this, "lblProductName", about::kProductName, 24, true);
+    lblVersion = serifLabel(this, "lblVersion", g.VersionText, 11, true);
+    lblCopyright = serifLabel(this, "lblCopyright", g.CopyrightText, 9, false);
+    lblCompany = serifLabel(this, "lblCompany", g.CompanyText, 9, false);
     imgLogo = new QLabel(this);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
     imgLogo->setPixmap(QPixmap::fromImage(logoImage(88)));
-    imgLogo->setGeometry(16, 40, 88, 88);
+    imgLogo->setFixedSize(88, 88);
+
+    // The logo on the left; the company above the product's name, the
+    // version under it and the notices at the bottom, on its right.
+    auto *page = new QHBoxLayout(this);
+    page->setContentsMargins(16, 12, 16, 12);
+    page->setSpacing(16);
+    page->addWidget(imgLogo, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(lblCompanyProduct);
+    texts->addWidget(lblProductName);
+    texts->addWidget(lblVersion);
+    texts->addStretch(1);
+    texts->addWidget(lblCopyright);
+    texts->addWidget(lblCompany);
+    page->addLayout(texts, 1);
+    // The drawn size, larger when the desktop's font needs more.
+    setFixedSize(QSize(5820 / 15, 2775 / 15).expandedTo(page->minimumSize()));
     PaintGradient(this, 125, 200, 255, 155, 25, 25);
 }

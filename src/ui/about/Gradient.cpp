@@ -1,5 +1,7 @@
 #include "ui/about/Gradient.h"
 
+#include "widgets/DesktopLook.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,15 +64,15 @@ QImage logoImage(int side)
     return img;
 }
 
-QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h, double pt,
-                    bool bold)
+QLabel *serifLabel(QWidget *parent, const char *name, const QString &text, double pt, bool bold)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPointSizeF(pt);
-    f.setBold(bold);
-    l->setFont(f);
-    l->setGeometry(x, y, w, h);
+    l->setFont(look::designedFont(pt, bold, false, QStringLiteral("Times New Roman")));
+    // The background is the design's own gradient whatever the desktop's
+    // theme, so the text keeps the dark colour it was drawn in.
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(pal);
     return l;
 }

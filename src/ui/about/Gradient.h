@@ -20,7 +20,7 @@ void PaintGradient(QWidget *window, float startRed, float startGreen, float star
 // The program's logo, drawn rather than shipped.
 QImage logoImage(int side);
 
-// A label of the splash and About windows: named, in Times New Roman of the
-// given size, at a fixed place.
-QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h, double pt,
-                    bool bold);
+// A label of these windows in the serif they were drawn in, at a size and
+// weight taken relative to the desktop's font (the design's 8.25 pt is the
+// desktop's own size).
+QLabel *serifLabel(QWidget *parent, const char *name, const QString &text, double pt, bool bold);

@@ -1,9 +1,11 @@
 #include "ui/find/FrmBrowse.h"
 
 #include "session/CatalogueSession.h"
+#include "widgets/DesktopLook.h"
 #include "widgets/Twips.h"
 #include "ui/find/BrowseModel.h"
 
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,32 +19,52 @@ FrmBrowse::FrmBrowse(CatalogueSession &session, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose); // the close box unloads it
     Label1 = new QLabel(QStringLiteral("Retrieving Data..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(4, 4);
     Grid1 = new QTableView(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setToolTip(QStringLiteral("Double click to go to record on the Main Form."));
+    Grid1->setAccessibleName(QStringLiteral("Movies"));
     Grid1->setModel(m_model);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 6);
     Grid1->verticalHeader()->hide();
     Grid1->setWordWrap(false);
-    Grid1->move(0, 0);
     connect(Grid1, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { Grid1_DblClick(i.row()); });
-    resize(TwipsToPixels(13170), TwipsToPixels(10695) > 700 ? 700 : TwipsToPixels(10695));
+
+    // The grid fills the window; "Retrieving Data..." lies under it and shows
+    // while the grid is hidden for its fill.
+    auto *stack = new QGridLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(Label1, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    stack->addWidget(Grid1, 0, 0);
+
+    // The user sizes the columns; they keep their widths while the window is
+    // open, and the last one (the description) takes what is left over.
+    QHeaderView *header = Grid1->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("MM")));
+
+    look::nameForScreenReaders(this);
+    look::sizeToDesign(this, QSize(TwipsToPixels(13170), TwipsToPixels(10695)));
+    setStartingColumnWidths();
 }
 
-void FrmBrowse::resizeEvent(QResizeEvent *event)
+void FrmBrowse::setStartingColumnWidths()
 {
-    QWidget::resizeEvent(event);
-    // Nine equal columns across the window.
-    const int w = int(std::lround((width() * 15.0 - 355) / 9 - 10));
-    int total = 0;
+    // Each column as wide as a typical value of its field; the title column
+    // as wide as a typical title. What the window has over goes to the last.
+    static const char *const typical[] = {"000000", "DVD-Video", "****", "The Name of a Typical Film",
+                                          "Documentary", "PG-13", "Firstname Lastname", "Firstname Lastname",
+                                          "A description"};
+    const QFontMetrics fm(Grid1->font());
+    const int padding = fm.horizontalAdvance(QStringLiteral("MM"));
     for (int c = 0; c < 9; ++c) {
-        Grid1->setColumnWidth(c, TwipsToPixels(w));
-        total += TwipsToPixels(w);
+        const QString heading = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int text = std::max(fm.horizontalAdvance(QLatin1String(typical[c])),
+                                  Grid1->horizontalHeader()->fontMetrics().horizontalAdvance(heading));
+        Grid1->setColumnWidth(c, text + padding);
     }
-    Grid1->resize(total + TwipsToPixels(355), std::max(0, height() - TwipsToPixels(500) + 30));
 }
 
 void FrmBrowse::keyPressEvent(QKeyEvent *event)

@@ -24,10 +24,11 @@ public:
     BrowseModel *model() const { return m_model; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void setStartingColumnWidths();
+
     CatalogueSession &m_session;
     BrowseModel *m_model;
 };

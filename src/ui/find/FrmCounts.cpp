@@ -4,11 +4,14 @@
 #include "db/Collation.h"
 #include "db/MainTable.h"
 #include "session/CatalogueSession.h"
+#include "widgets/DesktopLook.h"
 #include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 
 #include <algorithm>
@@ -112,26 +115,46 @@ FrmCounts::FrmCounts(CatalogueSession &session, QWidget *parent)
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->verticalHeader()->hide();
     Grid1->verticalHeader()->setDefaultSectionSize(Grid1->fontMetrics().height() + 6);
-    Grid1->move(0, 0);
+    Grid1->setAccessibleName(QStringLiteral("Counts"));
     connect(Grid1, &QTableView::clicked, this, [this](const QModelIndex &i) { Grid1_Click(i.column()); });
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &FrmCounts::Grid1_Click);
+    // The value column takes what the window gains in width; the count keeps its own.
+    Grid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 
-    const auto button = [this](const char *name, const QString &caption, int n, Tally t) {
+    const auto button = [this](const char *name, const QString &caption, Tally t) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(TwipsToPixels(60 + n * 1700), 0, TwipsToPixels(1275) + 20, TwipsToPixels(495));
+        b->setMinimumSize(std::max(TwipsToPixels(1275), b->sizeHint().width()), std::max(b->sizeHint().height(), TwipsToPixels(495)));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, t] { runTally(t); });
         return b;
     };
-    cmdTitle = button("cmdTitle", QStringLiteral("&Title"), 0, Title);
-    cmdLeadingActor = button("cmdLeadingActor", QStringLiteral("&Leading Actor"), 1, LeadingActor);
-    cmdSupportingActor = button("cmdSupportingActor", QStringLiteral("&Supporting Actor"), 2, SupportingActor);
-    cmdCategory = button("cmdCategory", QStringLiteral("&Category"), 3, Category);
+    cmdTitle = button("cmdTitle", QStringLiteral("&Title"), Title);
+    cmdLeadingActor = button("cmdLeadingActor", QStringLiteral("&Leading Actor"), LeadingActor);
+    cmdSupportingActor = button("cmdSupportingActor", QStringLiteral("&Supporting Actor"), SupportingActor);
+    cmdCategory = button("cmdCategory", QStringLiteral("&Category"), Category);
+
+    // The grid at the top, the row of four buttons below it; the buttons'
+    // tops stay 1300 twips above the window's bottom edge as drawn.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, TwipsToPixels(100), std::max(TwipsToPixels(60), TwipsToPixels(1300) - cmdTitle->minimumHeight()));
+    page->setSpacing(TwipsToPixels(240));
+    page->addWidget(Grid1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(TwipsToPixels(60), 0, 0, 0);
+    buttons->setSpacing(TwipsToPixels(1700 - 1275));
+    for (QPushButton *b : {cmdTitle, cmdLeadingActor, cmdSupportingActor, cmdCategory})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    page->addLayout(buttons);
 
     setColumnWidths();
-    setMinimumHeight(TwipsToPixels(kMinHeight));
-    resize(TwipsToPixels(kColumn1 + kColumn2 + 300 + 100) + 40, TwipsToPixels(kMinHeight));
+    look::nameForScreenReaders(this);
+    // Never lower than drawn, unless the screen itself is lower.
+    const QScreen *screen = this->screen();
+    const int screenHeight = screen ? screen->availableGeometry().height() - 40 : TwipsToPixels(kMinHeight);
+    setMinimumHeight(std::min(TwipsToPixels(kMinHeight), screenHeight));
+    look::sizeToDesign(this, QSize(TwipsToPixels(kColumn1 + kColumn2 + 300 + 100) + 40, TwipsToPixels(kMinHeight)));
     runTally(Title);
 }
 
@@ -140,7 +163,9 @@ void FrmCounts::setColumnWidths()
     Grid1->setColumnWidth(0, 0);
     Grid1->setColumnHidden(0, true);
     Grid1->setColumnWidth(1, TwipsToPixels(kColumn1));
-    Grid1->setColumnWidth(2, TwipsToPixels(kColumn2));
+    // Wide enough for its heading at any font.
+    const int heading = Grid1->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Count MM"));
+    Grid1->setColumnWidth(2, std::max(TwipsToPixels(kColumn2), heading));
 }
 
 void FrmCounts::runTally(Tally tally)
@@ -161,18 +186,6 @@ void FrmCounts::Grid1_Click(int column)
     // The first click sorts descending, the next ascending, and so on.
     m_model->sortOn(column, m_sortFlag);
     m_sortFlag = !m_sortFlag;
-}
-
-void FrmCounts::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    const int gridWidth = Grid1->columnWidth(1) + Grid1->columnWidth(2) + TwipsToPixels(300) + 40;
-    if (width() != gridWidth + TwipsToPixels(100))
-        setFixedWidth(gridWidth + TwipsToPixels(100));
-    const int buttonsTop = height() - TwipsToPixels(1300);
-    for (QPushButton *b : {cmdTitle, cmdLeadingActor, cmdSupportingActor, cmdCategory})
-        b->move(b->x(), buttonsTop);
-    Grid1->resize(gridWidth, std::max(0, buttonsTop - TwipsToPixels(240)));
 }
 
 void FrmCounts::closeEvent(QCloseEvent *event)

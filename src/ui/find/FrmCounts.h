@@ -49,7 +49,6 @@ public:
     CountsModel *model() const { return m_model; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

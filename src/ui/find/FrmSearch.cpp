@@ -5,6 +5,7 @@
 #include "db/MainTable.h"
 #include "session/CatalogueSession.h"
 #include "widgets/TextBoxes.h"
+#include "widgets/DesktopLook.h"
 #include "widgets/Twips.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,62 +50,85 @@ FrmSearch::FrmSearch(CatalogueSession &session, QWidget *parent) : QDialog(paren
     setModal(true);
     if (parent)
         setFont(parent->font());
-    setFixedSize(TwipsToPixels(6690) + 10, TwipsToPixels(2910) + 10);
 
     lblField = new QLabel(QStringLiteral("&Sort Field"), this);
     lblField->setObjectName(QStringLiteral("lblField"));
-    lblField->setGeometry(TwipsToPixels(240), TwipsToPixels(180), TwipsToPixels(2200), TwipsToPixels(255));
     CmbField = new QComboBox(this);
     CmbField->setObjectName(QStringLiteral("CmbField"));
-    CmbField->setGeometry(TwipsToPixels(240), TwipsToPixels(450), TwipsToPixels(2400), TwipsToPixels(315) + 6);
     lblField->setBuddy(CmbField);
 
     lblSearch_To = new QLabel(QStringLiteral("&Text to Search"), this);
     lblSearch_To->setObjectName(QStringLiteral("lblSearch_To"));
     lblFrom = new QLabel(QStringLiteral("&From"), this);
     lblFrom->setObjectName(QStringLiteral("lblFrom"));
-    lblFrom->setGeometry(TwipsToPixels(2880), TwipsToPixels(180), TwipsToPixels(1500), TwipsToPixels(255));
-    const auto box = [this](const char *name, int left, int width) {
+    const auto box = [this](const char *name) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setMaxLength(15);
-        e->setGeometry(TwipsToPixels(left), TwipsToPixels(450), TwipsToPixels(width), TwipsToPixels(315) + 6);
         e->installEventFilter(this);
         return e;
     };
-    txtSearchString = box("txtSearchString", 2880, 3500);
-    txtFrom = box("txtFrom", 2880, 1650);
-    txtTo = box("txtTo", 4740, 1650);
-    lblSearch_To->setGeometry(txtSearchString->x(), TwipsToPixels(180), TwipsToPixels(1800), TwipsToPixels(255));
+    txtSearchString = box("txtSearchString");
+    txtFrom = box("txtFrom");
+    txtTo = box("txtTo");
     lblSearch_To->setBuddy(txtSearchString);
     lblFrom->setBuddy(txtFrom);
+    // The captions over the boxes change with the search type; the names a
+    // screen reader announces stay those of the boxes.
+    txtSearchString->setAccessibleName(QStringLiteral("Text to Search"));
+    txtFrom->setAccessibleName(QStringLiteral("From"));
+    txtTo->setAccessibleName(QStringLiteral("To"));
     lblFrom->hide();
     txtFrom->hide();
     txtTo->hide();
 
     Frame1 = new QGroupBox(QStringLiteral("Search Type"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(TwipsToPixels(240), TwipsToPixels(1080), TwipsToPixels(3300), TwipsToPixels(1560));
     optGotoRecord = new QRadioButton(QStringLiteral("&Go to a Record"), Frame1);
     optGotoRecord->setObjectName(QStringLiteral("optGotoRecord"));
-    optGotoRecord->setGeometry(TwipsToPixels(240), TwipsToPixels(420), TwipsToPixels(2800), TwipsToPixels(300));
     optGotoRecord->setChecked(true);
     optSetCriteria = new QRadioButton(QStringLiteral("Set a &Criteria"), Frame1);
     optSetCriteria->setObjectName(QStringLiteral("optSetCriteria"));
-    optSetCriteria->setGeometry(TwipsToPixels(240), TwipsToPixels(900), TwipsToPixels(2800), TwipsToPixels(300));
+    auto *types = new QVBoxLayout(Frame1);
+    types->addWidget(optGotoRecord);
+    types->addWidget(optSetCriteria);
 
     CmdSearch = new QPushButton(QStringLiteral("S&earch"), this);
     CmdSearch->setObjectName(QStringLiteral("CmdSearch"));
-    CmdSearch->setGeometry(TwipsToPixels(3900), TwipsToPixels(1800), TwipsToPixels(1215), TwipsToPixels(375) + 4);
     CmdSearch->setDefault(true);
     CmdAbort = new QPushButton(QStringLiteral("&Return"), this);
     CmdAbort->setObjectName(QStringLiteral("CmdAbort"));
-    CmdAbort->setGeometry(TwipsToPixels(5220), TwipsToPixels(1800), TwipsToPixels(1215), TwipsToPixels(375) + 4);
+    for (QPushButton *b : {CmdSearch, CmdAbort})
+        b->setMinimumSize(std::max(TwipsToPixels(1215), b->sizeHint().width()), std::max(b->sizeHint().height(), TwipsToPixels(375)));
+
+    // The field list on the left, the boxes to its right (one wide box, or
+    // From and To side by side); the search type below the list and the two
+    // buttons at the bottom right, as drawn.
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(TwipsToPixels(240), TwipsToPixels(180), TwipsToPixels(240), TwipsToPixels(240));
+    m_grid->setHorizontalSpacing(TwipsToPixels(210));
+    m_grid->addWidget(lblField, 0, 0);
+    m_grid->addWidget(lblFrom, 0, 1);
+    m_grid->addWidget(lblSearch_To, 0, 1, 1, 2);
+    m_grid->addWidget(CmbField, 1, 0);
+    m_grid->addWidget(txtSearchString, 1, 1, 1, 2);
+    m_grid->addWidget(txtFrom, 1, 1);
+    m_grid->addWidget(txtTo, 1, 2);
+    m_grid->setRowMinimumHeight(2, TwipsToPixels(240));
+    m_grid->addWidget(Frame1, 3, 0, 2, 1);
+    m_grid->addWidget(CmdSearch, 4, 1, Qt::AlignBottom);
+    m_grid->addWidget(CmdAbort, 4, 2, Qt::AlignBottom);
+    m_grid->setColumnStretch(0, 2400);
+    m_grid->setColumnStretch(1, 1650);
+    m_grid->setColumnStretch(2, 1650);
+    m_grid->setRowStretch(3, 1);
 
     for (const db::Column *c : searchFields())
         CmbField->addItem(QLatin1String(c->searchCaption));
     CmbField->setCurrentIndex(0);
     SetFieldTag();
+    look::nameForScreenReaders(this);
+    look::sizeToDesign(this, QSize(TwipsToPixels(6690), TwipsToPixels(2910)));
 
     // However an option gets chosen (mouse, keys, a screen reader's action), the mode follows.
     connect(optGotoRecord, &QRadioButton::toggled, this, [this](bool on) {
@@ -137,6 +162,15 @@ void FrmSearch::CheckFieldType()
         FormatMediaNo(txtSearchString);
 }
 
+void FrmSearch::placeCaptionOver(QLineEdit *box)
+{
+    m_grid->removeWidget(lblSearch_To);
+    if (box == txtTo)
+        m_grid->addWidget(lblSearch_To, 0, 2);
+    else
+        m_grid->addWidget(lblSearch_To, 0, 1, 1, 2);
+}
+
 void FrmSearch::SetSearchType(bool gotoRecord)
 {
     if (gotoRecord) {
@@ -150,7 +184,7 @@ void FrmSearch::SetSearchType(bool gotoRecord)
         setWindowTitle(QStringLiteral("Movie Search - Goto a Record"));
         lblField->setText(QStringLiteral("&Sort Field"));
         lblSearch_To->setText(QStringLiteral("&Text To Search"));
-        lblSearch_To->move(txtSearchString->x(), lblSearch_To->y());
+        placeCaptionOver(txtSearchString);
         lblSearch_To->setBuddy(txtSearchString);
         txtSearchString->setFocus();
     } else {
@@ -163,7 +197,7 @@ void FrmSearch::SetSearchType(bool gotoRecord)
         lblField->setText(QStringLiteral("&Sort Field"));
         lblFrom->show();
         lblSearch_To->setText(QStringLiteral("&To"));
-        lblSearch_To->move(txtTo->x(), lblSearch_To->y());
+        placeCaptionOver(txtTo);
         lblSearch_To->setBuddy(txtTo);
         txtFrom->setFocus();
     }

@@ -4,6 +4,7 @@
 
 class CatalogueSession;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Puts the caption that names the wide box or the To box above that box.
+    void placeCaptionOver(QLineEdit *box);
+
     CatalogueSession &m_session;
     bool m_focusFieldList = false; // shown and not yet active since
+    QGridLayout *m_grid = nullptr;
 };

@@ -4,9 +4,11 @@
 #include "db/DbError.h"
 #include "db/LookupTables.h"
 #include "session/CatalogueSession.h"
+#include "widgets/DesktopLook.h"
 #include "widgets/Twips.h"
 #include "ui/lookup/LookupLists.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -50,32 +52,57 @@ FrmLookup::FrmLookup(Member member, CatalogueSession &session, QWidget *parent)
     setModal(true);
     if (parent)
         setFont(parent->font());
-    setFixedSize(TwipsToPixels(3825) + 8, TwipsToPixels(2985) + 8);
 
     Label1 = new QLabel(QString::fromUtf8(m_info.label), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(TwipsToPixels(210), TwipsToPixels(120), TwipsToPixels(1245) + 20, TwipsToPixels(255));
     m_valueBox = new QComboBox(this);
     m_valueBox->setObjectName(QLatin1String(m_info.valueBox));
     m_valueBox->setEditable(true);
     m_valueBox->setInsertPolicy(QComboBox::NoInsert);
-    m_valueBox->setGeometry(TwipsToPixels(180), TwipsToPixels(420), TwipsToPixels(3345), TwipsToPixels(315));
+    // A long value in the list must not widen the window.
+    m_valueBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_valueBox->setMinimumContentsLength(8);
     Label1->setBuddy(m_valueBox);
 
-    const auto button = [this](const char *name, const QString &caption, int left, int top) {
+    const auto button = [this](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(1005), TwipsToPixels(315) + 4);
+        b->setMinimumSize(std::max(TwipsToPixels(1005), b->sizeHint().width()), std::max(b->sizeHint().height(), TwipsToPixels(315)));
         return b;
     };
-    CmdAdd = button("CmdAdd", QStringLiteral("&Add"), 360, 2220);
-    CmdDelete = button("CmdDelete", QStringLiteral("&Delete"), 1410, 2235);
-    CmdReturn = button("CmdReturn", QStringLiteral("&Return"), 2460, 2235);
+    CmdAdd = button("CmdAdd", QStringLiteral("&Add"));
+    CmdDelete = button("CmdDelete", QStringLiteral("&Delete"));
+    CmdReturn = button("CmdReturn", QStringLiteral("&Return"));
     CmdAdd->setDefault(true);
     lblMsgBar1 = new QLabel(this);
     lblMsgBar1->setObjectName(QStringLiteral("lblMsgBar1"));
     lblMsgBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    lblMsgBar1->setGeometry(0, TwipsToPixels(2730), width(), TwipsToPixels(255) + 4);
+    // A long message must not widen the window.
+    lblMsgBar1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblMsgBar1->setMinimumHeight(lblMsgBar1->fontMetrics().height() + 2 * lblMsgBar1->frameWidth() + 2);
+
+    // The caption and the list at the top, the three buttons in a row near
+    // the bottom, the status line along the bottom edge.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, TwipsToPixels(120), 0, 0);
+    page->setSpacing(0);
+    auto *top = new QVBoxLayout;
+    top->setContentsMargins(TwipsToPixels(180), 0, TwipsToPixels(300), 0);
+    top->setSpacing(TwipsToPixels(45));
+    top->addWidget(Label1);
+    top->addWidget(m_valueBox);
+    page->addLayout(top);
+    page->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(TwipsToPixels(360), TwipsToPixels(240), TwipsToPixels(360), TwipsToPixels(150));
+    buttons->setSpacing(TwipsToPixels(45));
+    for (QPushButton *b : {CmdAdd, CmdDelete, CmdReturn})
+        buttons->addWidget(b, 1);
+    page->addLayout(buttons);
+    page->addWidget(lblMsgBar1);
+
+    look::nameForScreenReaders(this);
+    look::sizeToDesign(this, QSize(TwipsToPixels(3825), TwipsToPixels(2985)));
     setTag("AddMode");
 
     connect(CmdAdd, &QPushButton::clicked, this, &FrmLookup::CmdAdd_Click);

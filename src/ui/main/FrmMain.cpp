@@ -8,6 +8,8 @@
 #include "session/CatalogueSession.h"
 #include "ui/about/FrmAbout.h"
 #include "ui/csv/FrmCsvImport.h"
+#include "widgets/DesktopLook.h"
+#include "widgets/Twips.h"
 #include "widgets/TypingLimit.h"
 #include "ui/find/FrmBrowse.h"
 #include "ui/find/FrmCounts.h"
@@ -29,6 +31,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QFrame>
+#include <QGridLayout>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,9 +65,7 @@ void installFontSubstitutes()
 
 QFont windowFont()
 {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSizeF(8.25);
-    f.setBold(true);
+    QFont f = look::designedFont(8.25, true);
     // Plain scripts are drawn without a shaping pass (only kerning is lost):
     // laying out a description then costs a fraction, which every move feels.
     // Scripts that need shaping still get it.
@@ -71,12 +73,10 @@ QFont windowFont()
     return f;
 }
 
+// The status strip's serif, regular or italic, never the window's bold.
 QFont statusFont(bool italic = false)
 {
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPointSizeF(9.75);
-    f.setItalic(italic);
-    return f;
+    return look::designedFont(9.75, false, italic, QStringLiteral("Times New Roman"));
 }
 
 // The View menu: one item per view order of the catalogue.
@@ -103,16 +103,10 @@ FrmMain::FrmMain(CatalogueSession &session, QWidget *parent) : QMainWindow(paren
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("The Reelquist"));
     setFont(windowFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
-
-    // The layout is the designed one in twips; scale it so the labels fit the
-    // fonts this desktop has.
-    const QFontMetrics fm(windowFont());
-    m_scale = std::max(1.0, (fm.horizontalAdvance(QStringLiteral("Supporting Actor:")) + 6) / (1575.0 / 15.0));
 
     buildMenus();
+    // Menus keep the desktop's own font; the window's bold is its fields'.
+    menuBar()->setFont(QApplication::font(menuBar()));
     for (QAction *a : findChildren<QAction *>())
         if (!a->shortcut().isEmpty())
             m_shortcutActions.append(a);
@@ -131,41 +125,38 @@ FrmMain::~FrmMain()
     qApp->removeEventFilter(this);
 }
 
-void FrmMain::place(QWidget *w, int left, int top, int width, int height)
-{
-    const auto px = [this](int twips) { return int(std::lround(twips / 15.0 * m_scale)); };
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
-
 void FrmMain::buildControls()
 {
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
     central->setAutoFillBackground(true);
+    // The light grey of the design, unless the desktop's theme is dark: then
+    // its own window colour, so the captions in its text colour stay readable.
+    QPalette pal = central->palette();
+    if (pal.color(QPalette::Window).lightness() >= 128)
+        pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    central->setPalette(pal);
     setCentralWidget(central);
 
-    const auto label = [&](const char *name, const QString &caption, int l, int t, int w, int h) {
+    const auto label = [&](const char *name, const QString &caption) {
         auto *lbl = new QLabel(caption, central);
         lbl->setObjectName(QLatin1String(name));
         lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(lbl, l, t, w, h);
         return lbl;
     };
-    const auto setUpLineEdit = [&](QLineEdit *e, const char *name, const QString &tip, int maxLen, int l, int t,
-                                   int w, int h) {
+    const auto setUpLineEdit = [&](QLineEdit *e, const char *name, const QString &tip, int maxLen) {
         e->setObjectName(QLatin1String(name));
         e->setToolTip(tip);
         e->setValidator(new TypingLimit(maxLen, e));
         // The box's own cap (32767) would cut a longer stored text the program
         // shows; typing is limited by the validator alone.
         e->setMaxLength(std::numeric_limits<int>::max());
-        place(e, l, t, w, h);
         return e;
     };
-    const auto lineEdit = [&](const char *name, const QString &tip, int maxLen, int l, int t, int w, int h) {
-        return setUpLineEdit(new QLineEdit(central), name, tip, maxLen, l, t, w, h);
+    const auto lineEdit = [&](const char *name, const QString &tip, int maxLen) {
+        return setUpLineEdit(new QLineEdit(central), name, tip, maxLen);
     };
-    const auto combo = [&](const char *name, const QString &tip, int l, int t, int w, int h) {
+    const auto combo = [&](const char *name, const QString &tip) {
         auto *c = new QComboBox(central);
         c->setObjectName(QLatin1String(name));
         c->setEditable(true);
@@ -176,111 +167,131 @@ void FrmMain::buildControls()
         // the list's spelling of the same word ("drama" for "Drama").
         QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
         c->setToolTip(tip);
-        place(c, l, t, w, h);
+        // The list's longest value must not widen the window; the box grows with it instead.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(4);
         return c;
     };
-    const auto button = [&](QWidget *parent, const char *name, const QString &caption, const QString &tip, int l,
-                            int t, int w, int h) {
+    const auto button = [&](QWidget *parent, const char *name, const QString &caption, const QString &tip) {
         auto *b = new QPushButton(caption, parent);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(tip);
         b->setAutoDefault(false);
-        place(b, l, t, w, h);
+        return b;
+    };
+    const auto lookupButton = [&](const char *name, const QString &tip, const QString &spoken) {
+        QPushButton *b = button(central, name, QStringLiteral("..."), tip);
+        b->setAccessibleName(spoken);
+        // Square as drawn (about a box's height wide), wider only when the
+        // dots need it; as high as the box beside it.
+        const QFontMetrics metrics(windowFont());
+        b->setFixedWidth(std::max(metrics.horizontalAdvance(QStringLiteral("...")) + 12, metrics.height() + 10));
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        b->setMinimumHeight(0);
         return b;
     };
 
-    Label4 = label("Label4", QStringLiteral("&Media No.:"), 660, 390, 945, 285);
+    Label4 = label("Label4", QStringLiteral("&Media No.:"));
     txtMediaNo = new MediaNoBox(m_session, central);
-    setUpLineEdit(txtMediaNo, "txtMediaNo", QStringLiteral("Personal number of the movie - For storage purposes."), 6,
-                  1680, 360, 825, 285);
+    setUpLineEdit(txtMediaNo, "txtMediaNo", QStringLiteral("Personal number of the movie - For storage purposes."), 6);
     txtMediaNo->typedForNewEntry = [this] { return m_session.InAddMode() && !m_leavingAddMode; };
     Label4->setBuddy(txtMediaNo);
-    Label9 = label("Label9", QStringLiteral("Media Type:"), 2550, 360, 1245, 285);
-    CmbMediaType = combo("CmbMediaType", QStringLiteral("Format of the Movie (DVD/VHS, ETC)."), 3840, 330, 1035, 315);
-    cmdMediaTypeLookup = button(central, "cmdMediaTypeLookup", QStringLiteral("..."),
-                                QStringLiteral("Open Media Type Form"), 4860, 330, 315, 315);
-    Label2 = label("Label2", QStringLiteral("Rating:"), 5040, 390, 945, 285);
+    Label9 = label("Label9", QStringLiteral("Media Type:"));
+    CmbMediaType = combo("CmbMediaType", QStringLiteral("Format of the Movie (DVD/VHS, ETC)."));
+    cmdMediaTypeLookup = lookupButton("cmdMediaTypeLookup", QStringLiteral("Open Media Type Form"),
+                                      QStringLiteral("Open Media Type Form"));
+    Label2 = label("Label2", QStringLiteral("Rating:"));
     txtRating = lineEdit("txtRating",
-                         QStringLiteral("How well you liked the movie.  Forward slash(/) assigns 1/2 star."), 5, 6030,
-                         360, 720, 285);
-    Label3 = label("Label3", QStringLiteral("Title:"), 660, 720, 945, 285);
-    txtTitle = lineEdit("txtTitle", QStringLiteral("Title of the Movie"), 30, 1680, 720, 5085, 285);
-    Label1 = label("Label1", QStringLiteral("Category:"), 660, 1140, 945, 285);
-    CmbCategory = combo("CmbCategory", QStringLiteral("Categorize the Movie"), 1680, 1110, 2235, 315);
-    cmdCategoryLookup = button(central, "cmdCategoryLookup", QStringLiteral("..."),
-                               QStringLiteral("Open Category Form"), 3900, 1110, 315, 315);
-    Label6 = label("Label6", QStringLiteral("Rated:"), 4350, 1140, 675, 285);
-    CmbRated = combo("CmbRated", QStringLiteral("Rate the Movie"), 5070, 1110, 1365, 315);
-    cmdRatedLookup = button(central, "cmdRatedLookup", QStringLiteral("..."), QStringLiteral("Open Rated Form"), 6420,
-                            1110, 315, 315);
-    Label7 = label("Label7", QStringLiteral("Leading Actor:"), 150, 1590, 1455, 285);
-    CmbActor1 = combo("CmbActor1", QStringLiteral("Leading Actor"), 1680, 1560, 4755, 315);
-    cmdActorsLookup = button(central, "cmdActorsLookup", QStringLiteral("..."), QString(), 6420, 1560, 315, 735);
-    Label5 = label("Label5", QStringLiteral("Supporting Actor:"), 30, 2010, 1575, 285);
-    CmbActor2 = combo("CmbActor2", QStringLiteral("Supporting Actor"), 1680, 1980, 4755, 315);
-    Label8 = label("Label8", QStringLiteral("D&escription:"), 450, 2430, 1155, 285);
+                         QStringLiteral("How well you liked the movie.  Forward slash(/) assigns 1/2 star."), 5);
+    // The number and the rating are shown whole at any font.
+    const auto fitText = [](QLineEdit *e, const QString &sample) {
+        const QMargins m = e->textMargins();
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(sample) + m.left() + m.right() + 12);
+    };
+    fitText(txtMediaNo, QStringLiteral("0000000"));
+    fitText(txtRating, QStringLiteral("*****MM"));
+    Label3 = label("Label3", QStringLiteral("Title:"));
+    txtTitle = lineEdit("txtTitle", QStringLiteral("Title of the Movie"), 30);
+    Label1 = label("Label1", QStringLiteral("Category:"));
+    CmbCategory = combo("CmbCategory", QStringLiteral("Categorize the Movie"));
+    cmdCategoryLookup = lookupButton("cmdCategoryLookup", QStringLiteral("Open Category Form"),
+                                     QStringLiteral("Open Category Form"));
+    Label6 = label("Label6", QStringLiteral("Rated:"));
+    CmbRated = combo("CmbRated", QStringLiteral("Rate the Movie"));
+    cmdRatedLookup = lookupButton("cmdRatedLookup", QStringLiteral("Open Rated Form"), QStringLiteral("Open Rated Form"));
+    Label7 = label("Label7", QStringLiteral("Leading Actor:"));
+    CmbActor1 = combo("CmbActor1", QStringLiteral("Leading Actor"));
+    cmdActorsLookup = lookupButton("cmdActorsLookup", QString(), QStringLiteral("Open Actors Form"));
+    // It spans both actor rows.
+    cmdActorsLookup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    Label5 = label("Label5", QStringLiteral("Supporting Actor:"));
+    CmbActor2 = combo("CmbActor2", QStringLiteral("Supporting Actor"));
+    Label8 = label("Label8", QStringLiteral("D&escription:"));
+    Label8->setAlignment(Qt::AlignRight | Qt::AlignTop);
     txtDescription = new QPlainTextEdit(central);
     txtDescription->setObjectName(QStringLiteral("txtDescription"));
     txtDescription->setToolTip(QStringLiteral("Description of Movie"));
     txtDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtDescription->setTabChangesFocus(true);
-    place(txtDescription, 1680, 2430, 5055, 825);
+    // Four lines as drawn; it takes what the window gains in height.
+    txtDescription->setMinimumHeight(txtDescription->fontMetrics().lineSpacing() * 3
+                                     + 2 * txtDescription->frameWidth() + 8);
     Label8->setBuddy(txtDescription);
+    // Every field is announced by its caption.
+    Label9->setBuddy(CmbMediaType);
+    Label2->setBuddy(txtRating);
+    Label3->setBuddy(txtTitle);
+    Label1->setBuddy(CmbCategory);
+    Label6->setBuddy(CmbRated);
+    Label7->setBuddy(CmbActor1);
+    Label5->setBuddy(CmbActor2);
 
     lblDescriptionCount = new QLabel(central);
     lblDescriptionCount->setObjectName(QStringLiteral("lblDescriptionCount"));
     lblDescriptionCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont countFont = windowFont();
-    countFont.setItalic(true);
-    lblDescriptionCount->setFont(countFont);
+    lblDescriptionCount->setFont(look::designedFont(8.25, true, true));
     QPalette red = lblDescriptionCount->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     lblDescriptionCount->setPalette(red);
     lblDescriptionCount->hide();
-    place(lblDescriptionCount, 0, 3000, 1695, 255);
 
-    CmdAdd = button(central, "CmdAdd", QStringLiteral("&Add"), QStringLiteral("Add a Record"), 510, 3450, 1215, 375);
-    CmdDelete = button(central, "CmdDelete", QStringLiteral("&Delete"), QStringLiteral("Delete a Record"), 1770, 3450,
-                       1215, 375);
-    CmdSearch = button(central, "CmdSearch", QStringLiteral("&Search"), QStringLiteral("Open Search Form"), 3030, 3450,
-                       1215, 375);
-    CmdPrev = button(central, "CmdPrev", QStringLiteral("&Previous"), QStringLiteral("Previous Record"), 4290, 3450,
-                     1215, 375);
-    CmdNext = button(central, "CmdNext", QStringLiteral("&Next"), QStringLiteral("Next Record"), 5550, 3450, 1215, 375);
-    CmdUpdate = button(central, "CmdUpdate", QStringLiteral("&Update"), QStringLiteral("Update a Record"), 510, 3870,
-                       1215, 375);
-    CmdBrowse = button(central, "CmdBrowse", QStringLiteral("&Browse"), QStringLiteral("Open Browse Movie Form"), 1770,
-                       3870, 1215, 375);
+    CmdAdd = button(central, "CmdAdd", QStringLiteral("&Add"), QStringLiteral("Add a Record"));
+    CmdDelete = button(central, "CmdDelete", QStringLiteral("&Delete"), QStringLiteral("Delete a Record"));
+    CmdSearch = button(central, "CmdSearch", QStringLiteral("&Search"), QStringLiteral("Open Search Form"));
+    CmdPrev = button(central, "CmdPrev", QStringLiteral("&Previous"), QStringLiteral("Previous Record"));
+    CmdNext = button(central, "CmdNext", QStringLiteral("&Next"), QStringLiteral("Next Record"));
+    CmdUpdate = button(central, "CmdUpdate", QStringLiteral("&Update"), QStringLiteral("Update a Record"));
+    CmdBrowse = button(central, "CmdBrowse", QStringLiteral("&Browse"), QStringLiteral("Open Browse Movie Form"));
     CmdBookmark = button(central, "CmdBookmark", QStringLiteral("Bookmar&k"),
-                         QStringLiteral("Book Mark a Record/Goto Bookmark"), 3030, 3870, 1215, 375);
+                         QStringLiteral("Book Mark a Record/Goto Bookmark"));
     CmdBookmark->setEnabled(false);
-    CmdFirst = button(central, "CmdFirst", QStringLiteral("F&irst"), QStringLiteral("First Record"), 4290, 3870, 1215,
-                      375);
-    CmdLast = button(central, "CmdLast", QStringLiteral("&Last"), QStringLiteral("Last Record"), 5550, 3870, 1215, 375);
+    CmdFirst = button(central, "CmdFirst", QStringLiteral("F&irst"), QStringLiteral("First Record"));
+    CmdLast = button(central, "CmdLast", QStringLiteral("&Last"), QStringLiteral("Last Record"));
 
     Frame1 = new QFrame(central);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setFrameShape(QFrame::StyledPanel);
-    place(Frame1, 0, 4350, 7185, 525);
     const auto statusLabel = [&](const char *name, Qt::Alignment align) {
         auto *lbl = new QLabel(Frame1);
         lbl->setObjectName(QLatin1String(name));
         lbl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         lbl->setAlignment(align | Qt::AlignVCenter);
+        // Regular serif: the window's bold is not theirs.
         lbl->setFont(statusFont());
+        // A long message must not widen the window: the strip keeps its proportions.
+        lbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        lbl->setMinimumHeight(lbl->fontMetrics().height() + 2 * lbl->frameWidth() + 2);
         return lbl;
     };
     lblMsgBar1 = statusLabel("lblMsgBar1", Qt::AlignLeft);
-    place(lblMsgBar1, 60, 150, 2955, 315);
     lblMsgBar2 = statusLabel("lblMsgBar2", Qt::AlignHCenter);
-    place(lblMsgBar2, 3030, 150, 2445, 315);
     lblMsgBar3 = statusLabel("lblMsgBar3", Qt::AlignRight);
-    place(lblMsgBar3, 5490, 150, 1635, 315);
     ProgressBar1 = new QProgressBar(Frame1);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     ProgressBar1->hide();
 
     lblDeveloper = new QLabel(central);
@@ -288,10 +299,91 @@ void FrmMain::buildControls()
     lblDeveloper->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblDeveloper->setAlignment(Qt::AlignCenter);
     lblDeveloper->setFont(statusFont(true));
+    lblDeveloper->setWordWrap(true);
     QPalette grey = lblDeveloper->palette();
-    grey.setColor(QPalette::WindowText, QColor(64, 64, 64));
+    grey.setColor(QPalette::WindowText,
+                  look::readableOn(central->palette().color(QPalette::Window), QColor(64, 64, 64), grey));
     lblDeveloper->setPalette(grey);
-    place(lblDeveloper, 30, 4860, 7155, 315);
+
+    // The drawn arrangement, in rows: captions on the left, right-aligned;
+    // the boxes share what the window gains in width as their drawn widths do.
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(TwipsToPixels(75));
+    fields->setVerticalSpacing(TwipsToPixels(105));
+    const auto row = [](std::initializer_list<std::pair<QWidget *, int>> parts) {
+        auto *h = new QHBoxLayout;
+        h->setSpacing(TwipsToPixels(45));
+        for (const auto &[w, stretch] : parts)
+            h->addWidget(w, stretch);
+        return h;
+    };
+    fields->addWidget(Label4, 0, 0);
+    fields->addLayout(row({{txtMediaNo, 825}, {Label9, 0}, {CmbMediaType, 1035}, {cmdMediaTypeLookup, 0},
+                           {Label2, 0}, {txtRating, 720}}),
+                      0, 1);
+    fields->addWidget(Label3, 1, 0);
+    fields->addWidget(txtTitle, 1, 1);
+    fields->addWidget(Label1, 2, 0);
+    fields->addLayout(row({{CmbCategory, 2235}, {cmdCategoryLookup, 0}, {Label6, 0}, {CmbRated, 1365},
+                           {cmdRatedLookup, 0}}),
+                      2, 1);
+    auto *actors = new QGridLayout;
+    actors->setHorizontalSpacing(TwipsToPixels(45));
+    actors->setVerticalSpacing(TwipsToPixels(105));
+    actors->addWidget(CmbActor1, 0, 0);
+    actors->addWidget(CmbActor2, 1, 0);
+    actors->addWidget(cmdActorsLookup, 0, 1, 2, 1);
+    fields->addWidget(Label7, 3, 0);
+    fields->addWidget(Label5, 4, 0);
+    fields->addLayout(actors, 3, 1, 2, 1);
+    auto *descriptionCaption = new QVBoxLayout;
+    descriptionCaption->addWidget(Label8);
+    descriptionCaption->addStretch(1);
+    descriptionCaption->addWidget(lblDescriptionCount);
+    fields->addLayout(descriptionCaption, 5, 0);
+    fields->addWidget(txtDescription, 5, 1);
+    fields->setColumnStretch(1, 1);
+    fields->setRowStretch(5, 1);
+    // The boxes end short of the right edge, in line with the buttons.
+    fields->setContentsMargins(0, 0, TwipsToPixels(420), 0);
+
+    // Two rows of five equal buttons.
+    auto *buttons = new QGridLayout;
+    buttons->setHorizontalSpacing(TwipsToPixels(45));
+    buttons->setVerticalSpacing(TwipsToPixels(45));
+    const QList<QPushButton *> buttonRows[] = {{CmdAdd, CmdDelete, CmdSearch, CmdPrev, CmdNext},
+                                               {CmdUpdate, CmdBrowse, CmdBookmark, CmdFirst, CmdLast}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 5; ++c) {
+            QPushButton *b = buttonRows[r][c];
+            b->setMinimumHeight(std::max(b->sizeHint().height(), TwipsToPixels(375)));
+            buttons->addWidget(b, r, c);
+            buttons->setColumnStretch(c, 1);
+        }
+    buttons->setContentsMargins(TwipsToPixels(480), 0, TwipsToPixels(420), 0);
+
+    // The status strip; the progress bar lies over its three labels while it shows.
+    auto *strip = new QGridLayout(Frame1);
+    strip->setContentsMargins(TwipsToPixels(60), TwipsToPixels(150), TwipsToPixels(60), TwipsToPixels(60));
+    strip->setHorizontalSpacing(1);
+    strip->addWidget(lblMsgBar1, 0, 0);
+    strip->addWidget(lblMsgBar2, 0, 1);
+    strip->addWidget(lblMsgBar3, 0, 2);
+    strip->addWidget(ProgressBar1, 0, 0, 1, 3);
+    strip->setColumnStretch(0, 2955);
+    strip->setColumnStretch(1, 2445);
+    strip->setColumnStretch(2, 1635);
+
+    auto *page = new QVBoxLayout(central);
+    page->setContentsMargins(TwipsToPixels(30), TwipsToPixels(330), TwipsToPixels(30), TwipsToPixels(30));
+    page->setSpacing(TwipsToPixels(150));
+    page->addLayout(fields, 1);
+    page->addLayout(buttons);
+    auto *bottom = new QVBoxLayout;
+    bottom->setSpacing(0);
+    bottom->addWidget(Frame1);
+    bottom->addWidget(lblDeveloper);
+    page->addLayout(bottom);
 
     // The designed tab order.
     const QList<QWidget *> order{txtMediaNo, CmbMediaType, txtRating, txtTitle, CmbCategory, CmbRated, CmbActor1,
@@ -301,9 +393,12 @@ void FrmMain::buildControls()
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    const int w = int(std::lround(7215 / 15.0 * m_scale));
-    const int h = int(std::lround(5235 / 15.0 * m_scale));
-    central->setFixedSize(w, h);
+    look::nameForScreenReaders(this);
+    // The drawn client area, and the menu bar above it.
+    look::sizeToDesign(this, QSize(TwipsToPixels(7215), TwipsToPixels(5235) + menuBar()->sizeHint().height()));
+    // Places the controls now, so they stand where they belong before the window first shows.
+    layout()->activate();
+    page->activate();
     setDefaultButton(CmdAdd);
 }
 
@@ -569,8 +664,6 @@ void FrmMain::Form_Load()
     try {
         lblMsgBar1->setText(QStringLiteral("Initializing..."));
         txtMediaNo->FirstMediaNoFocus = true;
-        ProgressBar1->setGeometry(int(std::lround(60 / 15.0 * m_scale)), int(std::lround(150 / 15.0 * m_scale)),
-                                  int(std::lround(7100 / 15.0 * m_scale)), int(std::lround(320 / 15.0 * m_scale)));
         m_session.InitializeDatabase();
         ShowCurrentRecord();
         m_session.GetOptions();

@@ -138,7 +138,6 @@ private:
     void connectCommands();
     void connectSession();
     void connectEditing();
-    void place(QWidget *w, int left, int top, int width, int height);
     // Runs an event handler; a catalogue error it lets through is reported
     // with the handler's name instead of ending the program.
     template <typename Fn> void guarded(const char *procedure, Fn &&fn);
@@ -173,7 +172,6 @@ private:
     CatalogueSession &m_session;
     MainLookups *m_lookups = nullptr;
     ReportCommands *m_reports = nullptr;
-    double m_scale = 1.0;
     bool m_limitingDescription = false;
     bool m_leavingAddMode = false;
     QList<QAction *> m_shortcutActions; // the menu items with a key of their own, asked at every key

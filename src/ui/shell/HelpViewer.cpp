@@ -2,6 +2,7 @@
 
 #include "app/Feedback.h"
 #include "app/ModMain.h"
+#include "widgets/DesktopLook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +55,7 @@ HelpViewer::HelpViewer() : QWidget(nullptr, Qt::Window)
     setObjectName(QStringLiteral("HelpViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("The Reelquist Help"));
-    resize(820, 560);
+    look::sizeToDesign(this, QSize(820, 560)); // capped to the screen
 
     auto *split = new QSplitter(this);
     lstTopics = new QListWidget(split);

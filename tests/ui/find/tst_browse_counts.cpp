@@ -102,10 +102,28 @@ private slots:
         QVERIFY(w->ProgressBar1->isHidden());
         QCOMPARE(w->txtMediaNo->text().right(1), QString("2")); // the position is kept
 
-        // Nine equal columns.
-        b->resize(900, 500);
-        for (int c = 1; c < 9; ++c)
-            QCOMPARE(b->Grid1->columnWidth(c), b->Grid1->columnWidth(0));
+        // The title column starts wide enough for a typical title.
+        const QFontMetrics fm(b->Grid1->font());
+        QVERIFY(b->Grid1->columnWidth(3) >= fm.horizontalAdvance("The Name of a Typical Film"));
+        QVERIFY(b->Grid1->columnWidth(3) > b->Grid1->columnWidth(0));
+    }
+
+    void browseColumnsKeepTheWidthsTheUserGaveThem()
+    {
+        open();
+        w->CmdBrowse->click();
+        FrmBrowse *b = w->browseWindow();
+        QHeaderView *header = b->Grid1->horizontalHeader();
+        QCOMPARE(header->sectionResizeMode(3), QHeaderView::Interactive);
+        header->resizeSection(3, 333);
+        header->resizeSection(0, 77);
+        // Neither a new size of the window nor a new fill undoes them.
+        b->resize(b->width() + 200, b->height() + 50);
+        QTest::keyClick(b, Qt::Key_Escape);
+        w->CmdBrowse->click();
+        QCOMPARE(w->browseWindow(), b);
+        QCOMPARE(b->Grid1->columnWidth(3), 333);
+        QCOMPARE(b->Grid1->columnWidth(0), 77);
     }
 
     void browseOfCriteriaRowsAndOfAnEmptyCatalogue()
