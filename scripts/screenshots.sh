@@ -2,10 +2,11 @@
 # Screenshots of the main, browse and report preview windows on a virtual
 # 1280x800 screen: each at its default size, maximised, and at twice the scale.
 #   scripts/screenshots.sh [FOLDER]   (default: build/screenshots)
-# Uses the built program over a demo catalogue of its own; needs Xvfb, xdotool
-# and ImageMagick's import (apt: xvfb xdotool imagemagick).
+# Sets up and builds first (installing Xvfb, xdotool and ImageMagick when missing),
+# then runs the program over a demo catalogue of its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh" --screenshots
 build="${REELQUIST_BUILD_DIR:-$top/build}"
 out="${1:-$build/screenshots}"
 # A display of its own: the first free one from :90 unless one is given.

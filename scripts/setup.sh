@@ -3,6 +3,7 @@
 # missing), then configures and builds The Reelquist into build/.
 #   scripts/setup.sh           what building and running needs (run.sh)
 #   scripts/setup.sh --tests   and what only the tests need (test.sh)
+#   scripts/setup.sh --screenshots   and what scripts/screenshots.sh needs
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -19,6 +20,9 @@ if [ "${1:-}" = "--tests" ]; then
     poppler-utils            # pdftotext: the report tests read their documents back
     desktop-file-utils appstream  # the menu entry and the software centre's description are checked
   )
+fi
+if [ "${1:-}" = "--screenshots" ]; then
+  packages+=(xvfb xauth xdotool imagemagick)  # scripts/screenshots.sh
 fi
 
 missing=()
