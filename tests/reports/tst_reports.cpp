@@ -441,6 +441,51 @@ private slots:
         QCOMPARE(fx->scalar("SELECT count(*) FROM Main").toInt(), kFilms.size());
     }
 
+    void aLongReportTitleLeavesThePageNumberClear_data()
+    {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("whole");
+        const QString wide(50, 'W');
+        const QString words = "The Complete Collection of Classic Films 1940-1999";
+        const QString fits = "My Film Collection";
+        for (const char *t : {"Cinefile1.Rpt", "Cinefile2.Rpt"}) {
+            QTest::addRow("%s, 50 wide letters", t) << t << wide << false;
+            QTest::addRow("%s, 50 characters in words", t) << t << words << true;
+            QTest::addRow("%s, a short title", t) << t << fits << true;
+        }
+    }
+    void aLongReportTitleLeavesThePageNumberClear()
+    {
+        QFETCH(QString, templateName);
+        QFETCH(QString, title);
+        QFETCH(bool, whole);
+        open();
+        fx->sql("DELETE FROM ReportTitle");
+        fx->sql("INSERT INTO ReportTitle (Title) VALUES (?)", {title});
+        const QString pdf = fx->dir() + "/title.pdf";
+        reports::renderToPdf(prepared(templateName), pdf);
+        const QList<Word> words = pdfWords(pdf);
+        const auto page = std::find_if(words.cbegin(), words.cend(), [](const Word &w) { return w.text == "Page"; });
+        QVERIFY2(page != words.cend(), "no page number");
+        // The words of the title's line, left of the page number and clear of it.
+        QStringList line;
+        for (const Word &w : words)
+            if (w.page == page->page && w.yMin < page->yMax && w.yMax > page->yMin && w.xMin < page->xMin) {
+                QVERIFY2(w.xMax <= page->xMin, qPrintable(w.text + " runs into the page number"));
+                line << w.text;
+            }
+        const QString printed = line.join(' ');
+        if (whole) {
+            QCOMPARE(printed, title);
+        } else {
+            QVERIFY2(printed.endsWith(QChar(0x2026)), qPrintable(printed)); // cut, and shown to be
+            QVERIFY(printed.size() > 20);
+            QVERIFY(title.startsWith(printed.chopped(1)));
+        }
+        QVERIFY(pdfText(pdf).contains("Page 1"));
+    }
+
     void pagesFollowOneAnotherAndStopWhenAsked()
     {
         QStringList titles;
