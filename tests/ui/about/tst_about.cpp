@@ -300,7 +300,7 @@ private slots:
         QPointer<FrmAbout> about = main->findChild<FrmAbout *>();
         QVERIFY(about);
         QVERIFY(activate(about));
-        QTest::qWait(20);
+        QTest::qWait(500); // a clear part of its time gone, whatever the machine's load
         const int remainingBefore = about->remainingLifetime();
         QVERIFY(remainingBefore >= 0 && remainingBefore < about->lifetime());
 
