@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up (installs what is missing, builds) and runs The Reelquist.
-#   ./run.sh          the catalogue beside the program (a starter one is laid when none is there)
+#   ./run.sh          your catalogue, in ~/.local/share/TheReelquist/ (laid on the first start)
 #   ./run.sh --demo   a catalogue of well-known films, kept apart in build/demo/
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need (only those missing),
-# then configures and builds The Reelquist into build/.
+# Installs the Debian packages the program needs to build and run (only those
+# missing), then configures and builds The Reelquist into build/.
+#   scripts/setup.sh           what building and running needs (run.sh)
+#   scripts/setup.sh --tests   and what only the tests need (test.sh)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev libglib2.0-dev mdbtools-dev mdbtools
   libfluidsynth-dev timgm6mb-soundfont
   fonts-dejavu-core fonts-liberation2
-  xvfb xauth python3-xlib
-  poppler-utils  # pdftotext: the report tests read their documents back
 )
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(
+    xvfb xauth python3-xlib  # the real-window tests
+    poppler-utils            # pdftotext: the report tests read their documents back
+    desktop-file-utils appstream  # the menu entry and the software centre's description are checked
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,7 +35,8 @@ if ((${#missing[@]})); then
 fi
 
 build="${REELQUIST_BUILD_DIR:-$top/build}"
-if [ ! -f "$build/build.ninja" ]; then
+# Configured again after new packages, so the tests that need them are found.
+if [ ! -f "$build/build.ninja" ] || ((${#missing[@]})); then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${REELQUIST_BUILD_TYPE:-RelWithDebInfo}"
 fi
 cmake --build "$build"

@@ -1,6 +1,7 @@
 #include "app/Feedback.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@ namespace {
 struct TestState {
     bool enabled = false;
     QList<Answer> answers;
+    QStringList files;
     QList<Shown> boxes;
     int beeps = 0;
     int unanswered = 0;
@@ -128,6 +130,22 @@ bool busyPointer()
     return g_busy;
 }
 
+QString chooseFile(bool forSaving, const QString &title, const QString &startPath, const QString &filter)
+{
+    TestState &s = state();
+    if (s.enabled)
+        return s.files.isEmpty() ? QString() : s.files.takeFirst();
+    const bool wasBusy = g_busy;
+    if (wasBusy)
+        QApplication::restoreOverrideCursor();
+    QWidget *parent = QApplication::activeWindow();
+    const QString path = forSaving ? QFileDialog::getSaveFileName(parent, title, startPath, filter)
+                                   : QFileDialog::getOpenFileName(parent, title, startPath, filter);
+    if (wasBusy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    return path;
+}
+
 namespace testing {
 
 void enable()
@@ -139,6 +157,7 @@ void reset()
 {
     TestState &s = state();
     s.answers.clear();
+    s.files.clear();
     s.boxes.clear();
     s.beeps = 0;
     s.unanswered = 0;
@@ -148,6 +167,11 @@ void reset()
 void answerNext(Answer a)
 {
     state().answers.append(a);
+}
+
+void chooseFileNext(const QString &path)
+{
+    state().files.append(path);
 }
 
 QList<Shown> boxes()

@@ -28,6 +28,9 @@ struct Shown {
 Answer msgBox(const QString &text, Buttons buttons = Buttons::OkOnly, Icon icon = Icon::None,
               const QString &title = {}, int defaultIndex = 0);
 void beep();
+// Asks for a file to write (forSaving) or to read, starting at startPath;
+// empty when the user declined. A file to write that exists is confirmed first.
+QString chooseFile(bool forSaving, const QString &title, const QString &startPath, const QString &filter);
 // Exactly true shows the busy pointer for the whole application; anything else
 // restores the normal one.
 void setBusyPointer(bool busy);
@@ -58,6 +61,7 @@ namespace testing {
 void enable();                 // boxes are never shown, beeps are counted
 void reset();                  // forget answers, boxes and beeps
 void answerNext(Answer a);     // queue the answer of the next box
+void chooseFileNext(const QString &path); // queue the next file chosen (none queued: declined)
 QList<Shown> boxes();          // every box since reset
 Shown lastBox();
 int beeps();

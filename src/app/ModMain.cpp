@@ -1,9 +1,15 @@
 #include "app/ModMain.h"
 
+#include "ProgramLayout.h"
 #include "Version.h"
+#include "db/CatalogueSchema.h"
+#include "db/DbError.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -67,14 +73,83 @@ QString GetWindowsDir()
     return dir;
 }
 
+CatalogueFolder FindCatalogueFolder(const QString &named, const QString &programDir, const QString &dataDir)
+{
+    CatalogueFolder f;
+    if (!named.isEmpty()) {
+        f = {named, CatalogueHome::Named};
+    } else if (QFileInfo(QDir(programDir), QStringLiteral("Cinefile.mdb")).isFile()) {
+        f = {programDir, CatalogueHome::BesideProgram};
+    } else {
+        f = {dataDir, CatalogueHome::DataFolder};
+    }
+    f.path = QDir(f.path).absolutePath();
+    AddBackslash(f.path);
+    return f;
+}
+
+CatalogueFolder FindCatalogueFolder()
+{
+    return FindCatalogueFolder(qEnvironmentVariable("REELQUIST_HOME"), QCoreApplication::applicationDirPath(),
+                               DataFolder());
+}
+
 QString ResolveAppPath()
 {
-    QString dir = qEnvironmentVariable("REELQUIST_HOME");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath();
-    dir = QDir(dir).absolutePath();
+    return FindCatalogueFolder().path;
+}
+
+void NameTheProgram()
+{
+    // No organisation: the data folder is then ~/.local/share/TheReelquist.
+    QCoreApplication::setApplicationName(about::kApplicationName);
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationVersion(
+        QStringLiteral("%1.%2.%3").arg(REELQUIST_VERSION_MAJOR).arg(REELQUIST_VERSION_MINOR).arg(REELQUIST_VERSION_PATCH));
+    QGuiApplication::setDesktopFileName(about::kDesktopId);
+}
+
+QString DataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString ProgramFilesPath()
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString installed = QDir::cleanPath(bin.filePath(QStringLiteral(REELQUIST_FILES_FROM_BIN)));
+    QString dir = QFileInfo(installed).isDir() ? installed : bin.absolutePath();
     AddBackslash(dir);
     return dir;
+}
+
+bool LayFirstCatalogue(const QString &folder)
+{
+    const QDir dir(folder);
+    // A backup or a half-done compaction says a catalogue lived here: that
+    // one is missing, not never made, and a fresh one would hide it.
+    for (const char *name : {"Cinefile.mdb", "Cinefile.BAK", "CinefileREBUILT.mdb"})
+        if (QFileInfo::exists(dir.filePath(QLatin1String(name))))
+            return false;
+    if (!dir.mkpath(QStringLiteral(".")))
+        throw db::DbError(db::ErrUnspecified, QStringLiteral("The folder '%1' could not be made.").arg(folder));
+    // The templates first: a catalogue without them would count as laid.
+    const QDir program(ProgramFilesPath());
+    for (const char *name : {"Cinefile1.Rpt", "Cinefile2.Rpt"}) {
+        const QString to = dir.filePath(QLatin1String(name));
+        if (!QFileInfo::exists(to))
+            QFile::copy(program.filePath(QLatin1String(name)), to);
+    }
+    db::createCatalogue(dir.filePath(QStringLiteral("Cinefile.mdb")));
+    return true;
+}
+
+QString FirstCatalogueText(const QString &folder)
+{
+    return QStringLiteral("Welcome to %1. A new, empty catalogue and the two report templates have been "
+                          "laid in:\r\n%2\r\n\r\nYour films are kept there in Cinefile.mdb; to back them "
+                          "up, copy that folder.")
+        .arg(about::kProductName, QDir::toNativeSeparators(QDir::cleanPath(folder)));
 }
 
 void InitAboutTexts()

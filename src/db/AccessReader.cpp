@@ -1,6 +1,7 @@
 #include "db/AccessReader.h"
 
 #include "db/DbError.h"
+#include "ProgramLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -200,7 +201,12 @@ AccessReader::AccessReader(const QString &helperPath)
 
 QString AccessReader::defaultHelperPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(HelperName));
+    // Beside the program in the build; installed, with the program's other helpers.
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString beside = bin.filePath(QLatin1String(HelperName));
+    const QString installed =
+        QDir::cleanPath(bin.filePath(QStringLiteral(REELQUIST_HELPERS_FROM_BIN "/") + QLatin1String(HelperName)));
+    return !QFileInfo(beside).isFile() && QFileInfo(installed).isFile() ? installed : beside;
 }
 
 AccessDatabase AccessReader::read(const QString &path, const QStringList &rowsOf) const

@@ -2,9 +2,10 @@
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
-#include "db/MediaNumber.h"
 #include "app/ModMain.h"
+#include "db/MediaNumber.h"
 #include "db/AccessImport.h"
+#include "db/CsvTransfer.h"
 #include "db/DbError.h"
 #include "db/Maintenance.h"
 #include "db/Statements.h"
@@ -1081,4 +1082,106 @@ bool CatalogueSession::DeleteAllRecords()
         ShowRecordCount();
     }
     return true;
+}
+
+// ---- CSV files ----------------------------------------------------------------
+
+db::csv::Progress CatalogueSession::csvProgress(qint64 total)
+{
+    EscPressed = false;
+    emit progressStarted(int(std::min<qint64>(total, INT_MAX)));
+    // The work calls back every thousand rows; events go through so the
+    // window repaints and Esc is seen.
+    return [this, started = false](qint64 done, qint64 all) mutable {
+        if (!started && all > 0) {
+            started = true;
+            emit progressStarted(int(std::min<qint64>(all, INT_MAX)));
+        }
+        emit progressChanged(int(std::min<qint64>(done, INT_MAX)));
+        QCoreApplication::processEvents();
+        return !EscPressed;
+    };
+}
+
+bool CatalogueSession::ExportCsv(const QString &path)
+{
+    BusyPointer busy;
+    emit message(QStringLiteral("Exporting..."));
+    db::csv::ExportResult result;
+    try {
+        if (m_criteria.active) {
+            const QList<qint64> keys = CriteriaRecordset.keys();
+            result = db::csv::exportRows(CatalogueConnection, keys, path, csvProgress(keys.size()));
+        } else {
+            const db::View *view = db::viewForFieldAnyCase(viewField());
+            if (!view)
+                view = &db::views().front();
+            result = db::csv::exportView(CatalogueConnection, *view, path, csvProgress(m_recordCount));
+        }
+    } catch (const db::DbError &e) {
+        emit progressFinished();
+        busy.restore();
+        emit message(QStringLiteral("Export failed"));
+        feedback::msgBox(QStringLiteral("The entries could not be exported.\r\n\r\n%1").arg(e.description()),
+                         Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Export to CSV"));
+        return false;
+    }
+    emit progressFinished();
+    if (result.cancelled) {
+        emit message(QStringLiteral("Export cancelled"));
+        return false;
+    }
+    emit message(QStringLiteral("%1 exported").arg(result.rows == 1 ? QStringLiteral("1 entry")
+                                                                    : QStringLiteral("%1 entries").arg(result.rows)));
+    return true;
+}
+
+std::optional<db::csv::ImportSummary> CatalogueSession::ImportCsv(const db::csv::ImportPlan &plan, bool trial)
+{
+    BusyPointer busy;
+    emit message(trial ? QStringLiteral("Trying the import...") : QStringLiteral("Importing..."));
+    db::csv::ImportSummary summary;
+    try {
+        summary = db::csv::importFile(CatalogueConnection, plan, csvProgress(0), trial);
+    } catch (const db::DbError &e) {
+        emit progressFinished();
+        busy.restore();
+        emit message(QStringLiteral("Import failed"));
+        feedback::msgBox(QStringLiteral("Nothing was imported; the catalogue is unchanged.\r\n\r\n%1")
+                             .arg(e.description()),
+                         Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Import from CSV"));
+        return std::nullopt;
+    }
+    emit progressFinished();
+    if (summary.cancelled) {
+        emit message(QStringLiteral("Import cancelled"));
+        return summary;
+    }
+    if (trial || summary.imported == 0) {
+        emit message(trial ? QStringLiteral("Trial finished: nothing was stored") : QStringLiteral("Nothing imported"));
+        return summary;
+    }
+    for (size_t k = 0; k < db::kLookupTables.size(); ++k)
+        for (const QString &value : summary.lookupsAdded[k])
+            emit lookupValueAdded(db::kLookupTables[k].id, value);
+    m_recordCount += summary.imported;
+    try {
+        // The new entries join the view; the window shows the first of them.
+        SetViewOrder(viewField());
+        if (summary.firstRowId >= 0) {
+            db::Bookmark first = MainRecordset.bookmark();
+            first.key = summary.firstRowId;
+            first.held = true;
+            MainRecordset.setBookmark(first);
+        }
+    } catch (const db::DbError &e) {
+        feedback::msgBox(errortext::plain(e.number(), e.description()), Buttons::OkOnly, Icon::Critical,
+                         QStringLiteral("Error"));
+    }
+    emit currentEntryChanged();
+    ShowRecordCount();
+    emit message(QStringLiteral("%1 imported").arg(summary.imported == 1
+                                                       ? QStringLiteral("1 entry")
+                                                       : QStringLiteral("%1 entries").arg(summary.imported)));
+    return summary;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/CsvTransfer.h"
 #include "db/LookupTables.h"
 #include "db/MainTable.h"
 #include "db/Recordset.h"
@@ -187,6 +188,16 @@ public:
     // True when the command ran to its end (not declined, not on an empty catalogue).
     bool DeleteAllRecords();
 
+    // ---- CSV files ----------------------------------------------------------
+    // Writes the shown set (the catalogue in view order, or the criteria
+    // search's entries) to a CSV file, with progress; Esc stops it and leaves
+    // no file. A failure is reported; false then, and when stopped.
+    bool ExportCsv(const QString &path);
+    // Imports a file as planned, with progress and Esc, all rows or none. A
+    // trial run stores nothing. After a real import the window shows the first
+    // imported entry. A failure is reported; nothing then.
+    std::optional<db::csv::ImportSummary> ImportCsv(const db::csv::ImportPlan &plan, bool trial);
+
     // A short message for the main window's status line.
     void ShowMessage(const QString &text) { emit message(text); }
 
@@ -218,6 +229,7 @@ private:
     db::Recordset &lookupRecordset(db::Lookup list);
     void fillList(db::Lookup list, const char *procedure);
     void setCriteria(const Criteria &criteria);
+    db::csv::Progress csvProgress(qint64 total);
 
     bool m_inAddMode = false;
     Criteria m_criteria;

@@ -6,6 +6,7 @@
 #include "db/MediaNumber.h"
 #include "app/ModMain.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace testsupport;
@@ -40,8 +41,96 @@ private slots:
     {
         qputenv("REELQUIST_HOME", "/tmp/some where");
         QCOMPARE(ResolveAppPath(), QString("/tmp/some where/"));
+        QCOMPARE(FindCatalogueFolder().home, CatalogueHome::Named);
         qunsetenv("REELQUIST_HOME");
-        QCOMPARE(ResolveAppPath(), QCoreApplication::applicationDirPath() + "/");
+    }
+
+    void catalogueFolder_data()
+    {
+        QTest::addColumn<bool>("named");         // REELQUIST_HOME names a folder
+        QTest::addColumn<bool>("besideProgram"); // a Cinefile.mdb stands beside the program
+        QTest::addColumn<int>("home");
+        QTest::newRow("named, even with one beside the program") << true << true << int(CatalogueHome::Named);
+        QTest::newRow("named, none there yet") << true << false << int(CatalogueHome::Named);
+        QTest::newRow("beside the program") << false << true << int(CatalogueHome::BesideProgram);
+        QTest::newRow("the data folder") << false << false << int(CatalogueHome::DataFolder);
+    }
+    void catalogueFolder()
+    {
+        QFETCH(bool, named);
+        QFETCH(bool, besideProgram);
+        QFETCH(int, home);
+        QTemporaryDir root;
+        const QString program = root.filePath("bin"), data = root.filePath("share/TheReelquist"),
+                      own = root.filePath("films");
+        QVERIFY(QDir().mkpath(program));
+        if (besideProgram)
+            db::createCatalogue(program + "/Cinefile.mdb");
+        const CatalogueFolder f = FindCatalogueFolder(named ? own : QString(), program, data);
+        QCOMPARE(int(f.home), home);
+        const QString expected = home == int(CatalogueHome::Named) ? own
+                                 : home == int(CatalogueHome::BesideProgram) ? program
+                                                                             : data;
+        QCOMPARE(f.path, expected + "/");
+    }
+
+    void dataFolderIsTheProgramsOwnUnderTheDesktopsDataDirectory()
+    {
+        QTemporaryDir xdg;
+        const QByteArray was = qgetenv("XDG_DATA_HOME");
+        const QString appName = QCoreApplication::applicationName(), org = QCoreApplication::organizationName();
+        qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
+        NameTheProgram();
+        QCOMPARE(DataFolder(), xdg.path() + "/TheReelquist");
+        QCoreApplication::setApplicationName(appName);
+        QCoreApplication::setOrganizationName(org);
+        qputenv("XDG_DATA_HOME", was);
+    }
+
+    void firstCatalogueIsLaidOnlyWhereNoneEverWas_data()
+    {
+        QTest::addColumn<QStringList>("there"); // files in the folder before
+        QTest::addColumn<bool>("laid");
+        QTest::newRow("empty folder") << QStringList() << true;
+        QTest::newRow("an edited template, no catalogue") << QStringList{"Cinefile1.Rpt"} << true;
+        QTest::newRow("a catalogue") << QStringList{"Cinefile.mdb"} << false;
+        QTest::newRow("only the backup") << QStringList{"Cinefile.BAK"} << false;
+        QTest::newRow("a compaction's work file") << QStringList{"CinefileREBUILT.mdb"} << false;
+    }
+    void firstCatalogueIsLaidOnlyWhereNoneEverWas()
+    {
+        QFETCH(QStringList, there);
+        QFETCH(bool, laid);
+        QTemporaryDir root;
+        const QDir folder(root.filePath("not yet made/TheReelquist"));
+        QVERIFY(folder.mkpath("."));
+        for (const QString &name : there) {
+            QFile f(folder.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        QCOMPARE(LayFirstCatalogue(folder.path() + "/"), laid);
+        for (const QString &name : there) { // nothing the user had is touched
+            QFile f(folder.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("mine"));
+        }
+        QCOMPARE(QFileInfo::exists(folder.filePath("Cinefile.mdb")), laid || there.contains("Cinefile.mdb"));
+        if (!laid)
+            return;
+        QCOMPARE(rowsOf(folder.filePath("Cinefile.mdb"), "SELECT COUNT(*) FROM Main").value(0).value(0).toInt(), 0);
+        for (const char *name : {"Cinefile1.Rpt", "Cinefile2.Rpt"})
+            QVERIFY2(QFileInfo(folder.filePath(name)).size() > 0, name);
+        QVERIFY(!LayFirstCatalogue(folder.path() + "/")); // once only
+    }
+
+    void firstCatalogueIsMadeWithItsFolder()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("a/b/TheReelquist/");
+        QVERIFY(LayFirstCatalogue(folder));
+        QVERIFY(QFileInfo::exists(folder + "Cinefile.mdb"));
+        QVERIFY(FirstCatalogueText(folder).contains(root.filePath("a/b/TheReelquist")));
     }
 
     void versionTextHasNoLeadingZeros()

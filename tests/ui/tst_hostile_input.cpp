@@ -121,7 +121,7 @@ class TstHostileInput : public QObject {
     {
         fx = std::make_unique<Fixture>();
         fx->lay(films, actors);
-        const QString templates = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../data/reports/";
+        const QString templates = QStringLiteral(REELQUIST_DATA_DIR "/reports/");
         for (const char *name : {"Cinefile1.Rpt", "Cinefile2.Rpt"})
             QVERIFY(QFile::copy(templates + name, fx->dir() + "/" + name));
         w = fx->openMain();

@@ -7,6 +7,7 @@
 #include "db/MainTable.h"
 #include "session/CatalogueSession.h"
 #include "ui/about/FrmAbout.h"
+#include "ui/csv/FrmCsvImport.h"
 #include "widgets/TypingLimit.h"
 #include "ui/find/FrmBrowse.h"
 #include "ui/find/FrmCounts.h"
@@ -20,6 +21,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -330,6 +334,9 @@ void FrmMain::buildMenus()
     mnuRepairDatabase = item(mnuFile, "mnuRepairDatabase", QStringLiteral("&Repair/Compact Database"), "Ctrl+R");
     mnuFileDeleteAll = item(mnuFile, "mnuFileDeleteAll", QStringLiteral("&Delete All Records"));
     mnuSeparator = separator(mnuFile, "mnuSeparator");
+    mnuFileExportCsv = item(mnuFile, "mnuFileExportCsv", tr("E&xport to CSV..."));
+    mnuFileImportCsv = item(mnuFile, "mnuFileImportCsv", tr("&Import from CSV..."));
+    mnuFile->addSeparator();
     mnuExit = item(mnuFile, "mnuExit", QStringLiteral("&Exit"));
 
     mnuLookupTables = menu("mnuLookupTables", QStringLiteral("Lookup &Tables"));
@@ -413,6 +420,8 @@ void FrmMain::connectCommands()
     connect(mnuCounts, &QAction::triggered, this, &FrmMain::mnuCounts_Click);
     connect(mnuRepairDatabase, &QAction::triggered, this, [this] { m_session.RepairDatabase(true); });
     connect(mnuFileDeleteAll, &QAction::triggered, this, &FrmMain::DeleteAllRecords);
+    connect(mnuFileExportCsv, &QAction::triggered, this, &FrmMain::ExportCsv);
+    connect(mnuFileImportCsv, &QAction::triggered, this, &FrmMain::ImportCsv);
 }
 
 void FrmMain::connectSession()
@@ -601,6 +610,8 @@ void FrmMain::SetCriteriaLock(bool lock)
     CmdDelete->setEnabled(!lock);
     mnuRepairDatabase->setEnabled(!lock);
     mnuFileDeleteAll->setEnabled(!lock);
+    // Export writes the criteria's entries then; import waits until the search is reset.
+    mnuFileImportCsv->setEnabled(!lock);
     mnuView->menuAction()->setEnabled(!lock);
 }
 
@@ -663,6 +674,48 @@ void FrmMain::DeleteAllRecords()
 {
     if (m_session.DeleteAllRecords())
         CmdAdd->setFocus();
+}
+
+void FrmMain::ExportCsv()
+{
+    // The file holds what is stored: an edit on screen is offered for saving first.
+    if (!OfferToSave())
+        return;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path = feedback::chooseFile(true, tr("Export to CSV"), QDir(documents).filePath(QStringLiteral("Films.csv")),
+                                        tr("CSV files (*.csv);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    m_session.ExportCsv(path);
+}
+
+void FrmMain::ImportCsv()
+{
+    if (!OfferToSave())
+        return;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = feedback::chooseFile(false, tr("Import from CSV"), documents,
+                                              tr("CSV files (*.csv *.tsv *.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    db::csv::ImportPlan plan;
+    try {
+        feedback::BusyPointer busy;
+        plan = db::csv::planImport(path);
+    } catch (const db::DbError &e) {
+        feedback::msgBox(tr("The file cannot be imported.\r\n\r\n%1").arg(e.description()), Buttons::OkOnly,
+                         Icon::Exclamation, tr("Import from CSV"));
+        return;
+    }
+    FrmCsvImport dialog(m_session, std::move(plan), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const auto summary = m_session.ImportCsv(dialog.plan(), false);
+    if (summary && !summary->cancelled)
+        feedback::msgBox(db::csv::describe(*summary).join(QStringLiteral("\r\n")), Buttons::OkOnly,
+                         Icon::Information, tr("Import from CSV"));
 }
 
 reports::ReportEngine &FrmMain::Report1()

@@ -88,6 +88,9 @@ public:
     void CmdBrowse_Click();
     void mnuCounts_Click();
     void DeleteAllRecords();
+    // File > Export to CSV... and Import from CSV...
+    void ExportCsv();
+    void ImportCsv();
     reports::ReportEngine &Report1();
     FrmBrowse *browseWindow() const;
     FrmSearch *searchWindow() const;
@@ -113,6 +116,7 @@ public:
     // Menus
     QMenu *mnuFile, *mnuLookupTables, *mnuReport, *mnuView, *mnuOptions, *mnuHelp;
     QAction *mnuRepairDatabase, *mnuFileDeleteAll, *mnuSeparator, *mnuExit;
+    QAction *mnuFileExportCsv, *mnuFileImportCsv;
     QAction *mnuActorDatabase, *mnuCategoryTable, *mnuMediaType, *mnuRated;
     QAction *mnuReportToScreen, *mnuReportToPrinter, *mnuReportBar, *mnuReportFullReport, *mnuReportTitle,
         *mnuReportSetup;

@@ -25,7 +25,7 @@ QPointer<HelpViewer> g_viewer;
 
 QString &programHelpFolder()
 {
-    static QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+    static QString folder = ProgramFilesPath() + QStringLiteral("help");
     return folder;
 }
 

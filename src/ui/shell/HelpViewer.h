@@ -9,7 +9,7 @@
 class QListWidget;
 class QTextBrowser;
 
-// The program's help: HTML pages in the folder "help" beside the program,
+// The program's help: HTML pages in the folder "help" of the program's files,
 // one topic a page, shown in one help window with the list of topics beside
 // it. A page names its context number in <meta name="context" content="N">;
 // "index.html" is the contents page.
@@ -18,13 +18,13 @@ class HelpViewer : public QWidget {
 public:
     // Opens the help window (or brings it up) at the topic with the context
     // number. helpFile is the program's help file name; its pages are looked
-    // for in the folder "help" beside it, then beside the program. When they
+    // for in the folder "help" beside it, then in the program's files. When they
     // cannot be found the error is reported and nothing opens.
     static void showTopic(QWidget *owner, const QString &helpFile, int context);
     // The open help window, or nullptr.
     static HelpViewer *instance();
-    // Where the program's own help lies (by default "help" beside the
-    // executable); an empty text leaves only the folder beside the help file.
+    // Where the program's own help lies (by default "help" in the program's
+    // files); an empty text leaves only the folder beside the help file.
     static void setProgramHelpFolder(const QString &folder);
 
     // The context number of the page shown; 0 for the contents page.

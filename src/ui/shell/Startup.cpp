@@ -37,7 +37,11 @@ FrmMain *Main()
     try {
         feedback::setBusyPointer(true);
         InitAboutTexts();
-        g.AppPath = ResolveAppPath();
+        const CatalogueFolder home = FindCatalogueFolder();
+        g.AppPath = home.path;
+        // Only the user's data folder is ever given a catalogue of our own:
+        // one missing from a folder the user named is reported as missing.
+        const bool firstCatalogue = home.home == CatalogueHome::DataFolder && LayFirstCatalogue(g.AppPath);
         InstallHelpViewer();
         {
             FrmSplash splash;
@@ -68,6 +72,8 @@ FrmMain *Main()
         main->show();
         reached(startup::Step::MainShown);
         feedback::setBusyPointer(false);
+        if (firstCatalogue)
+            feedback::msgBox(FirstCatalogueText(g.AppPath), feedback::Buttons::OkOnly, feedback::Icon::Information);
         g.WindowsDir = GetWindowsDir();
         return main;
     } catch (const db::DbError &e) {

@@ -279,6 +279,37 @@ private slots:
         QVERIFY(modMain().showHelp); // F1 reaches the help window
         QCOMPARE(fx->endProgramCalls(), 0);
     }
+
+    void firstStartLaysTheCatalogueInTheDataFolderAndSaysWhereOnce()
+    {
+        if (QFileInfo::exists(QCoreApplication::applicationDirPath() + "/Cinefile.mdb"))
+            QSKIP("a catalogue kept beside the test programs comes before the data folder");
+        QTemporaryDir xdg;
+        const QByteArray was = qgetenv("XDG_DATA_HOME");
+        const QString appName = QCoreApplication::applicationName();
+        qputenv("XDG_DATA_HOME", xdg.path().toLocal8Bit());
+        NameTheProgram();
+        const QString folder = xdg.path() + "/TheReelquist/";
+        for (const bool first : {true, false}) {
+            feedback::testing::reset();
+            modMain().showHelp = nullptr;
+            std::unique_ptr<FrmMain> main(Main());
+            QVERIFY(main && main->isVisible());
+            QCOMPARE(modMain().AppPath, folder);
+            QCOMPARE(main->lblMsgBar1->text(), QString("Ready"));
+            const QList<feedback::Shown> boxes = feedback::testing::boxes();
+            QCOMPARE(boxes.size(), first ? 1 : 0);
+            if (first) {
+                QCOMPARE(boxes[0].text, FirstCatalogueText(folder));
+                QCOMPARE(boxes[0].icon, feedback::Icon::Information);
+            }
+        }
+        for (const char *name : {"Cinefile.mdb", "Cinefile1.Rpt", "Cinefile2.Rpt"})
+            QVERIFY2(QFileInfo::exists(folder + name), name);
+        QCoreApplication::setApplicationName(appName);
+        qputenv("XDG_DATA_HOME", was);
+        QCOMPARE(fx->endProgramCalls(), 0);
+    }
 };
 
 QTEST_MAIN(TstAboutShell)

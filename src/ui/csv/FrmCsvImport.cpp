@@ -1,0 +1,177 @@
+#include "ui/csv/FrmCsvImport.h"
+
+#include "session/CatalogueSession.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using db::csv::Target;
+
+namespace {
+
+// The choices of a target combo, in this order.
+constexpr Target kTargets[] = {Target::None,  Target::MediaNo, Target::MediaType, Target::Rating,
+                               Target::Title, Target::Category, Target::Rated,   Target::Actor1,
+                               Target::Actor2, Target::Cast,    Target::Description};
+
+QString targetCaption(Target t)
+{
+    if (t == Target::None)
+        return FrmCsvImport::tr("(not imported)");
+    if (t == Target::Cast)
+        return FrmCsvImport::tr("Both actors (first two names)");
+    return QLatin1String(db::column(*db::csv::fieldOf(t)).caption);
+}
+
+QString separatorName(char c)
+{
+    switch (c) {
+    case ';': return FrmCsvImport::tr("semicolons");
+    case '\t': return FrmCsvImport::tr("tabs");
+    default: return FrmCsvImport::tr("commas");
+    }
+}
+
+} // namespace
+
+FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, QWidget *parent)
+    : QDialog(parent), m_session(session), m_plan(std::move(plan))
+{
+    setObjectName(QStringLiteral("frmCsvImport"));
+    setWindowTitle(tr("Import from CSV"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *file = new QLabel(tr("%1\nValues separated by %2. Choose where each column goes:")
+                                .arg(QDir::toNativeSeparators(m_plan.path), separatorName(m_plan.separator)),
+                            this);
+    file->setWordWrap(true);
+    layout->addWidget(file);
+
+    Columns = new QTableWidget(int(m_plan.columns.size()), 3, this);
+    Columns->setObjectName(QStringLiteral("Columns"));
+    Columns->setHorizontalHeaderLabels({tr("Column of the file"), tr("Goes into"), tr("First rows")});
+    Columns->verticalHeader()->hide();
+    Columns->setSelectionMode(QAbstractItemView::NoSelection);
+    Columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Columns->horizontalHeader()->setStretchLastSection(true);
+    Columns->setAccessibleName(tr("Columns of the file"));
+    for (int i = 0; i < m_plan.columns.size(); ++i) {
+        Columns->setItem(i, 0, new QTableWidgetItem(m_plan.columns[i].header));
+        auto *box = new QComboBox(Columns);
+        box->setAccessibleName(tr("Column %1 goes into").arg(m_plan.columns[i].header));
+        for (Target t : kTargets)
+            box->addItem(targetCaption(t));
+        connect(box, &QComboBox::activated, this, [this, i](int index) { setTarget(i, index); });
+        Columns->setCellWidget(i, 1, box);
+        QStringList first;
+        for (const QStringList &row : m_plan.sample)
+            if (first.size() < 4)
+                first << row.value(i).left(40);
+        Columns->setItem(i, 2, new QTableWidgetItem(first.join(QStringLiteral(" | "))));
+    }
+    Columns->resizeColumnsToContents();
+    layout->addWidget(Columns, 1);
+
+    auto *ratingRow = new QHBoxLayout;
+    m_ratingLabel = new QLabel(tr("Ratings given as numbers are out &of"), this);
+    CmbRatingOutOf = new QComboBox(this);
+    CmbRatingOutOf->setObjectName(QStringLiteral("CmbRatingOutOf"));
+    CmbRatingOutOf->addItems({QStringLiteral("5"), QStringLiteral("10")});
+    m_ratingLabel->setBuddy(CmbRatingOutOf);
+    connect(CmbRatingOutOf, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const int column = m_plan.columnOf(Target::Rating);
+        if (column >= 0)
+            m_plan.columns[column].ratingOutOf = index == 1 ? 10 : 5;
+    });
+    ratingRow->addWidget(m_ratingLabel);
+    ratingRow->addWidget(CmbRatingOutOf);
+    ratingRow->addStretch();
+    layout->addLayout(ratingRow);
+
+    ChkRenumber = new QCheckBox(tr("Give entries whose media number is &taken the next free numbers"), this);
+    ChkRenumber->setObjectName(QStringLiteral("ChkRenumber"));
+    ChkRenumber->setChecked(m_plan.renumberDuplicates);
+    connect(ChkRenumber, &QCheckBox::toggled, this, [this](bool on) { m_plan.renumberDuplicates = on; });
+    layout->addWidget(ChkRenumber);
+
+    TxtSummary = new QPlainTextEdit(this);
+    TxtSummary->setObjectName(QStringLiteral("TxtSummary"));
+    TxtSummary->setReadOnly(true);
+    TxtSummary->setAccessibleName(tr("What a trial import found"));
+    TxtSummary->setPlaceholderText(tr("Try shows what the import would do, without storing anything."));
+    TxtSummary->setMaximumHeight(fontMetrics().lineSpacing() * 7);
+    layout->addWidget(TxtSummary);
+
+    auto *buttons = new QDialogButtonBox(this);
+    CmdTry = buttons->addButton(tr("T&ry"), QDialogButtonBox::ActionRole);
+    CmdImport = buttons->addButton(tr("&Import"), QDialogButtonBox::AcceptRole);
+    CmdCancel = buttons->addButton(QDialogButtonBox::Cancel);
+    CmdTry->setObjectName(QStringLiteral("CmdTry"));
+    CmdImport->setObjectName(QStringLiteral("CmdImport"));
+    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
+    CmdImport->setDefault(true);
+    connect(CmdTry, &QPushButton::clicked, this, &FrmCsvImport::tryImport);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    showTargets();
+    resize(sizeHint().expandedTo(QSize(640, 420)));
+}
+
+QComboBox *FrmCsvImport::targetBox(int column) const
+{
+    return qobject_cast<QComboBox *>(Columns->cellWidget(column, 1));
+}
+
+void FrmCsvImport::setTarget(int column, int index)
+{
+    if (index < 0 || index >= int(std::size(kTargets)))
+        return;
+    m_plan.setTarget(column, kTargets[index]);
+    const int rating = m_plan.columnOf(Target::Rating);
+    if (rating >= 0)
+        m_plan.columns[rating].ratingOutOf = CmbRatingOutOf->currentIndex() == 1 ? 10 : 5;
+    // Another column may have lost the target it had.
+    showTargets();
+    TxtSummary->clear();
+}
+
+void FrmCsvImport::showTargets()
+{
+    for (int i = 0; i < m_plan.columns.size(); ++i) {
+        const auto at = std::find(std::begin(kTargets), std::end(kTargets), m_plan.columns[i].target);
+        QSignalBlocker block(targetBox(i));
+        targetBox(i)->setCurrentIndex(int(at - std::begin(kTargets)));
+    }
+    const int rating = m_plan.columnOf(Target::Rating);
+    // The program's own files carry stars already; other files' numbers need a scale.
+    const bool scale = rating >= 0 && !m_plan.ownLayout;
+    m_ratingLabel->setVisible(scale);
+    CmbRatingOutOf->setVisible(scale);
+    if (rating >= 0) {
+        QSignalBlocker block(CmbRatingOutOf);
+        CmbRatingOutOf->setCurrentIndex(m_plan.columns[rating].ratingOutOf == 10 ? 1 : 0);
+    }
+}
+
+void FrmCsvImport::tryImport()
+{
+    TxtSummary->clear();
+    if (const auto summary = m_session.ImportCsv(m_plan, true)) {
+        if (summary->cancelled)
+            TxtSummary->setPlainText(tr("The trial was stopped."));
+        else
+            TxtSummary->setPlainText(db::csv::describe(*summary).join(QLatin1Char('\n')));
+    }
+}
