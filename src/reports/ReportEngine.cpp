@@ -5,9 +5,9 @@
 #include "reports/ReportRenderer.h"
 
 #include <QFileDialog>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace reports {
 namespace {
@@ -19,9 +19,19 @@ Hooks defaultHooks()
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     };
-    h.pageSetupDialog = [](QPrinter &printer, QWidget *parent) {
-        QPageSetupDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
+    h.installedPrinters = [] {
+        QStringList names = QPrinterInfo::availablePrinterNames();
+        const QString standard = QPrinterInfo::defaultPrinterName();
+        if (names.removeOne(standard))
+            names.prepend(standard);
+        return names;
+    };
+    h.printerSetupDialog = [](const QStringList &printers, PrinterSettings &settings, QWidget *parent) {
+        PrinterSetupDialog dialog(printers, settings, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        settings = dialog.settings();
+        return true;
     };
     h.showPreview = [](ReportPreview *window) {
         window->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/EngineError.h"
+#include "reports/PrinterSetup.h"
 
 #include <QObject>
 #include <QString>
@@ -40,8 +41,12 @@ private:
 struct Hooks {
     // The print dialog on this printer: true when the user chose to print.
     std::function<bool(QPrinter &, QWidget *parent)> printDialog;
-    // The page set-up dialog on this printer: true when accepted.
-    std::function<bool(QPrinter &, QWidget *parent)> pageSetupDialog;
+    // The installed printers, the desktop's default first; none when no
+    // printer is installed.
+    std::function<QStringList()> installedPrinters;
+    // The Printer Set-up dialog over these printers, starting from settings;
+    // true when accepted, with settings as the user left them.
+    std::function<bool(const QStringList &printers, PrinterSettings &settings, QWidget *parent)> printerSetupDialog;
     // Shows a ready preview window (its window state already set).
     std::function<void(ReportPreview *)> showPreview;
     // Asks where to save a PDF file; an empty answer cancels.

@@ -212,16 +212,36 @@ private:
             }
             const QFont f = font(b.style);
             const double h = lineSpacing(f);
-            if (m_painting) {
-                m_painter.setFont(f);
-                const QRectF rect(0, y, m_width, h);
-                const int flags = Qt::AlignTop | Qt::TextSingleLine;
-                m_painter.drawText(rect, flags | Qt::AlignLeft, expand(b.left, nullptr, nullptr));
-                m_painter.drawText(rect, flags | Qt::AlignHCenter, expand(b.centre, nullptr, nullptr));
-                m_painter.drawText(rect, flags | Qt::AlignRight, expand(b.right, nullptr, nullptr));
-            }
+            if (m_painting)
+                paintTexts(f, expand(b.left, nullptr, nullptr), expand(b.centre, nullptr, nullptr),
+                           expand(b.right, nullptr, nullptr), y, h);
             y += h;
         }
+    }
+
+    // A header or footer line. The right text (the page number) keeps its
+    // width, the centre one stays in the middle of the rest, and the left one
+    // (the report title) gets the width before them: a text too long for its
+    // room is cut with "..." instead of being printed over its neighbour.
+    void paintTexts(const QFont &f, const QString &left, const QString &centre, const QString &right, double y,
+                    double h)
+    {
+        const QFontMetricsF fm(f, &m_device);
+        const double gap = 2 * m_dpmm;
+        const QString rightText = fm.elidedText(right, Qt::ElideRight, m_width);
+        const double rightWidth = right.isEmpty() ? 0 : fm.horizontalAdvance(rightText) + gap;
+        const double centreRoom = std::max(0.0, m_width - 2 * rightWidth);
+        const QString centreText = fm.elidedText(centre, Qt::ElideRight, centreRoom);
+        const double leftRoom = centre.isEmpty()
+                                    ? m_width - rightWidth
+                                    : (m_width - fm.horizontalAdvance(centreText)) / 2 - gap;
+        const QString leftText = fm.elidedText(left, Qt::ElideRight, std::max(0.0, leftRoom));
+        m_painter.setFont(f);
+        const QRectF rect(0, y, m_width, h);
+        const int flags = Qt::AlignTop | Qt::TextSingleLine;
+        m_painter.drawText(rect, flags | Qt::AlignLeft, leftText);
+        m_painter.drawText(rect, flags | Qt::AlignHCenter, centreText);
+        m_painter.drawText(rect, flags | Qt::AlignRight, rightText);
     }
 
     void paintRule(double y)

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,6 +128,43 @@ private slots:
         e->txtReportTitle->clear();
         QTest::keyClicks(e->txtReportTitle, QString(60, QLatin1Char('x')));
         QCOMPARE(e->txtReportTitle->text().size(), 50);
+    }
+
+    void aLongerPasteKeepsTheFirstCharactersThatFit_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("selectFrom");
+        QTest::addColumn<int>("selectLength");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        const QString sixty = QString("0123456789").repeated(6);
+        QTest::newRow("into an empty box") << "" << 0 << 0 << sixty << sixty.left(50);
+        QTest::newRow("after a title") << "Films: " << 7 << 0 << sixty << "Films: " + sixty.left(43);
+        QTest::newRow("over the selected title") << "My Film Collection" << 0 << 18 << sixty << sixty.left(50);
+        QTest::newRow("over part of it") << "My Film Collection" << 3 << 4 << sixty
+                                         << "My " + sixty.left(36) + " Collection";
+        QTest::newRow("into a longer stored title") << QString(60, 'L') << 60 << 0 << "x" << QString(60, 'L');
+        QTest::newRow("over part of a longer one") << QString(60, 'L') << 0 << 20 << sixty
+                                                   << sixty.left(10) + QString(40, 'L');
+    }
+    void aLongerPasteKeepsTheFirstCharactersThatFit()
+    {
+        QFETCH(QString, shown);
+        QFETCH(int, selectFrom);
+        QFETCH(int, selectLength);
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        FrmReportTitle *e = open({shown});
+        QCOMPARE(e->txtReportTitle->text(), shown);
+        e->txtReportTitle->setSelection(selectFrom, selectLength);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(e->txtReportTitle, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e->txtReportTitle->text(), expected);
+        if (expected != shown)
+            QCOMPARE(e->txtReportTitle->cursorPosition(), int(expected.size() - (shown.size() - selectFrom - selectLength)));
+        // What the program sets is still shown whole.
+        e->txtReportTitle->setText(QString(70, 'P'));
+        QCOMPARE(e->txtReportTitle->text(), QString(70, 'P'));
     }
 
     void f1OpensTopic210()

@@ -8,6 +8,7 @@
 
 #include "app/ModMain.h"
 #include "reports/EngineError.h"
+#include "reports/PrinterSetup.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -63,6 +65,9 @@ class TstReports : public QObject {
     QStringList statusWhenShown;
     bool printAnswer = false;
     int printDialogs = 0, setupDialogs = 0;
+    QStringList printers{"Office Laser", "Den Inkjet"};
+    std::function<void(reports::PrinterSetupDialog &)> setupAnswer; // none: Cancel
+    QStringList setupShown; // printer, paper and orientation the set-up window opened with
     QString printedPdf;
 
     void open(const QList<db::Film> &films = kFilms)
@@ -132,6 +137,9 @@ private slots:
         statusWhenShown.clear();
         printAnswer = false;
         printDialogs = setupDialogs = 0;
+        printers = QStringList{"Office Laser", "Den Inkjet"};
+        setupAnswer = nullptr;
+        setupShown.clear();
         reports::Hooks &h = reports::hooks();
         h.showPreview = [this](reports::ReportPreview *p) {
             previews.append(p);
@@ -145,9 +153,18 @@ private slots:
             }
             return printAnswer;
         };
-        h.pageSetupDialog = [this](QPrinter &, QWidget *) {
+        h.installedPrinters = [this] { return printers; };
+        // The real window, answered here instead of by a user.
+        h.printerSetupDialog = [this](const QStringList &names, reports::PrinterSettings &s, QWidget *parent) {
             ++setupDialogs;
-            return false;
+            reports::PrinterSetupDialog dialog(names, s, parent);
+            setupShown = {dialog.cmbPrinter->currentText(), dialog.cmbPaper->currentText(),
+                          dialog.optLandscape->isChecked() ? "Landscape" : "Portrait"};
+            if (!setupAnswer)
+                return false;
+            setupAnswer(dialog);
+            s = dialog.settings();
+            return true;
         };
         h.saveFileName = [](QWidget *, const QString &) { return QString(); };
     }
@@ -350,6 +367,59 @@ private slots:
         QVERIFY(previews.isEmpty());
     }
 
+    void printerSetUpChoosesThePrinterAndItsPaper()
+    {
+        open();
+        setFullReport(false);
+        fbt::reset();
+        // Cancel keeps the printer as it was.
+        const reports::PrinterSettings before = reports::PrinterSettings::of(engine().printer());
+        w->mnuReportSetup->trigger();
+        // The default printer first, the paper the printer has.
+        QCOMPARE(setupShown, (QStringList{"Office Laser", before.pageSize.name(), "Portrait"}));
+
+        setupAnswer = [](reports::PrinterSetupDialog &d) {
+            QCOMPARE(d.cmbPrinter->count(), 2);
+            d.cmbPrinter->setCurrentText("Den Inkjet");
+            d.cmbPaper->setCurrentText(QPageSize(QPageSize::Letter).name());
+            d.optLandscape->setChecked(true);
+        };
+        w->mnuReportSetup->trigger();
+        QCOMPARE(setupDialogs, 2);
+        const reports::PrinterSettings after = reports::PrinterSettings::of(engine().printer());
+        QVERIFY(after.pageSize.isEquivalentTo(QPageSize(QPageSize::Letter)));
+        QCOMPARE(after.orientation, QPageLayout::Landscape);
+        QCOMPARE(fbt::boxes().size(), 0);
+
+        // Remembered: the next set-up opens with it, and reports print on it.
+        setupAnswer = nullptr;
+        w->mnuReportSetup->trigger();
+        QCOMPARE(setupShown.mid(1), (QStringList{QPageSize(QPageSize::Letter).name(), "Landscape"}));
+        printAnswer = true;
+        w->mnuReportToPrinter->trigger();
+        QCOMPARE(w->lblMsgBar1->text(), QString("Report Processed"));
+        QProcess info;
+        info.start("pdfinfo", {printedPdf});
+        QVERIFY(info.waitForFinished(60000));
+        const QString pageLine = QString::fromUtf8(info.readAllStandardOutput()).section("Page size:", 1).section('\n', 0, 0);
+        QVERIFY2(pageLine.contains("792 x 612"), qPrintable(pageLine)); // Letter, the long side across
+    }
+
+    void printerSetUpWithoutAPrinterSaysSo()
+    {
+        open();
+        printers.clear();
+        w->lblMsgBar1->setText("Ready");
+        fbt::reset();
+        w->mnuReportSetup->trigger();
+        QCOMPARE(setupDialogs, 0);
+        QCOMPARE(fbt::boxes().size(), 1);
+        QVERIFY2(fbt::lastBox().text.startsWith("No printer is installed"), qPrintable(fbt::lastBox().text));
+        QCOMPARE(fbt::lastBox().icon, feedback::Icon::Information);
+        QCOMPARE(fbt::lastBox().buttons, feedback::Buttons::OkOnly);
+        QCOMPARE(w->lblMsgBar1->text(), QString("Ready"));
+    }
+
     void fullReportTogglesTheTemplate()
     {
         open();
@@ -439,6 +509,51 @@ private slots:
         reports::renderToPdf(prepared("Cinefile2.Rpt", selection), pdf);
         QCOMPARE(orderIn(pdfText(pdf), allTitles()), titles);
         QCOMPARE(fx->scalar("SELECT count(*) FROM Main").toInt(), kFilms.size());
+    }
+
+    void aLongReportTitleLeavesThePageNumberClear_data()
+    {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("whole");
+        const QString wide(50, 'W');
+        const QString words = "The Complete Collection of Classic Films 1940-1999";
+        const QString fits = "My Film Collection";
+        for (const char *t : {"Cinefile1.Rpt", "Cinefile2.Rpt"}) {
+            QTest::addRow("%s, 50 wide letters", t) << t << wide << false;
+            QTest::addRow("%s, 50 characters in words", t) << t << words << true;
+            QTest::addRow("%s, a short title", t) << t << fits << true;
+        }
+    }
+    void aLongReportTitleLeavesThePageNumberClear()
+    {
+        QFETCH(QString, templateName);
+        QFETCH(QString, title);
+        QFETCH(bool, whole);
+        open();
+        fx->sql("DELETE FROM ReportTitle");
+        fx->sql("INSERT INTO ReportTitle (Title) VALUES (?)", {title});
+        const QString pdf = fx->dir() + "/title.pdf";
+        reports::renderToPdf(prepared(templateName), pdf);
+        const QList<Word> words = pdfWords(pdf);
+        const auto page = std::find_if(words.cbegin(), words.cend(), [](const Word &w) { return w.text == "Page"; });
+        QVERIFY2(page != words.cend(), "no page number");
+        // The words of the title's line, left of the page number and clear of it.
+        QStringList line;
+        for (const Word &w : words)
+            if (w.page == page->page && w.yMin < page->yMax && w.yMax > page->yMin && w.xMin < page->xMin) {
+                QVERIFY2(w.xMax <= page->xMin, qPrintable(w.text + " runs into the page number"));
+                line << w.text;
+            }
+        const QString printed = line.join(' ');
+        if (whole) {
+            QCOMPARE(printed, title);
+        } else {
+            QVERIFY2(printed.endsWith(QChar(0x2026)), qPrintable(printed)); // cut, and shown to be
+            QVERIFY(printed.size() > 20);
+            QVERIFY(title.startsWith(printed.chopped(1)));
+        }
+        QVERIFY(pdfText(pdf).contains("Page 1"));
     }
 
     void pagesFollowOneAnotherAndStopWhenAsked()

@@ -164,7 +164,7 @@ private slots:
         reports::Hooks &h = reports::hooks();
         h.showPreview = [this](reports::ReportPreview *p) { previews.append(p); };
         h.printDialog = [](QPrinter &, QWidget *) { return false; };
-        h.pageSetupDialog = [](QPrinter &, QWidget *) { return false; };
+        h.printerSetupDialog = [](const QStringList &, reports::PrinterSettings &, QWidget *) { return false; };
         h.saveFileName = [](QWidget *, const QString &) { return QString(); };
     }
     void cleanup()

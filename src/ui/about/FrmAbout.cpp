@@ -173,10 +173,10 @@ void FrmAbout::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || m_unloaded)
         return;
+    // Losing the focus leaves the window open above the main window, its time
+    // running on; coming back gives it its full time again.
     if (isActiveWindow())
         Form_Activate();
-    else if (isVisible())
-        close(); // the window lost the focus
 }
 
 void FrmAbout::showEvent(QShowEvent *event)

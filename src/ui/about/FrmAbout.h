@@ -14,8 +14,9 @@ class QPushButton;
 inline constexpr int kAboutLifetimeMilliseconds = 30000;
 
 // The About window: title, version, the maker's notice and two links, on a
-// gradient, with a tune while it is open. Not modal; it closes on OK, Enter,
-// Esc, when it loses the focus, or by itself a while after it became active.
+// gradient, with a tune while it is open. Not modal and kept above the main
+// window while the user works there; it closes on OK, Enter, Esc, or by itself
+// a while after it was last active.
 class FrmAbout : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ public:
     std::function<bool(const QUrl &)> openLink;
 
     int lifetime() const { return m_lifetime.interval(); }
+    // Milliseconds before it closes by itself; -1 while its time is not running.
+    int remainingLifetime() const { return m_lifetime.remainingTime(); }
 
     // The tune and the name it plays under.
     static QString tuneFile();

@@ -500,7 +500,15 @@ void FrmMain::connectCommands()
     on(mnuReportTitle, "mnuReportTitle_Click", [this] { m_reports->mnuReportTitle_Click(); });
     connect(mnuReportSetup, &QAction::triggered, m_reports, &ReportCommands::mnuReportSetup_Click);
     connect(mnuHelpAbout, &QAction::triggered, this, [this] {
-        auto *about = new FrmAbout(this); // not modal; a new one each time
+        // Not modal. One still open (it stays while the main window is used)
+        // is brought up again instead of opening a second one.
+        for (FrmAbout *open : findChildren<FrmAbout *>())
+            if (open->isVisible()) {
+                open->raise();
+                open->activateWindow();
+                return;
+            }
+        auto *about = new FrmAbout(this);
         about->setAttribute(Qt::WA_DeleteOnClose);
         about->show();
     });

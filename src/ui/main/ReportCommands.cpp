@@ -9,6 +9,7 @@
 #include "reports/ReportEngine.h"
 #include "session/CatalogueSession.h"
 
+#include <QPrinter>
 #include <QWidget>
 
 using feedback::Buttons;
@@ -61,7 +62,18 @@ void ReportCommands::mnuReportToPrinter_Click()
 void ReportCommands::mnuReportSetup_Click()
 {
     try {
-        reports::hooks().pageSetupDialog(Report1().printer(), m_window);
+        const QStringList printers = reports::hooks().installedPrinters();
+        if (printers.isEmpty()) {
+            feedback::msgBox(QStringLiteral("No printer is installed on this computer, so there is none to set up. "
+                                            "Reports can still be shown with Print to Screen."),
+                             Buttons::OkOnly, Icon::Information, QStringLiteral("Printer Setup"));
+            return;
+        }
+        // The choice lasts while the program runs: the engine keeps its printer.
+        QPrinter &printer = Report1().printer();
+        reports::PrinterSettings settings = reports::PrinterSettings::of(printer);
+        if (reports::hooks().printerSetupDialog(printers, settings, m_window))
+            settings.applyTo(printer);
     } catch (...) {
         // Cancel or a failing dialog changes nothing.
     }

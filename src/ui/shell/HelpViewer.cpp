@@ -4,6 +4,7 @@
 #include "app/ModMain.h"
 #include "widgets/DesktopLook.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -108,9 +110,43 @@ void HelpViewer::showTopic(QWidget *owner, const QString &helpFile, int context)
     g_viewer = viewer;
     if (fresh && owner && owner->isVisible())
         viewer->move(owner->window()->frameGeometry().topLeft() + QPoint(40, 40));
+    viewer->followModalWindow();
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
+}
+
+void HelpViewer::followModalWindow()
+{
+    // A modal window blocks every window but its own. Asked for from one (the
+    // search, the report title, a lookup editor), the help becomes that
+    // window's own, so it takes clicks, scrolling and keys while the modal
+    // window stays open; it lets go when that window goes.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == this)
+        modal = nullptr;
+    winId(); // the native window the modal's is set on
+    QWindow *own = windowHandle();
+    QWindow *modalWindow = modal ? modal->windowHandle() : nullptr;
+    if (!own || own->transientParent() == modalWindow)
+        return;
+    if (m_modal)
+        m_modal->removeEventFilter(this);
+    m_modal = modal;
+    if (modal)
+        modal->installEventFilter(this);
+    own->setTransientParent(modalWindow);
+}
+
+bool HelpViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_modal && event->type() == QEvent::Hide) {
+        m_modal->removeEventFilter(this);
+        m_modal = nullptr;
+        if (QWindow *own = windowHandle())
+            own->setTransientParent(nullptr);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 HelpViewer *HelpViewer::instance()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -35,6 +36,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Topic {
@@ -45,9 +47,11 @@ private:
     HelpViewer();
     bool open(const QString &folder, int context, QString *missing);
     void showPage(const QString &path);
+    void followModalWindow();
 
     QString m_folder;
     QList<Topic> m_topics;
+    QPointer<QWidget> m_modal; // the modal window the help was asked for from
 };
 
 // Makes DisplayHelpOnHelp open the help window, unless something else

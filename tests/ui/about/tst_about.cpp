@@ -192,12 +192,13 @@ private slots:
         QTest::newRow("Esc") << std::function<void(FrmAbout *)>(key(Qt::Key_Escape)) << 60000;
         QTest::newRow("Enter") << std::function<void(FrmAbout *)>(key(Qt::Key_Return)) << 60000;
         QTest::newRow("keypad Enter") << std::function<void(FrmAbout *)>(key(Qt::Key_Enter)) << 60000;
-        QTest::newRow("focus lost") << std::function<void(FrmAbout *)>([](FrmAbout *) {
+        // Its own time runs on while another window has the focus.
+        QTest::newRow("left alone behind another window") << std::function<void(FrmAbout *)>([](FrmAbout *) {
             auto *other = new QWidget;
             other->setAttribute(Qt::WA_DeleteOnClose);
             activate(other);
             QTimer::singleShot(0, other, &QWidget::close);
-        }) << 60000;
+        }) << 300;
         QTest::newRow("left alone") << std::function<void(FrmAbout *)>([](FrmAbout *) {}) << 300;
     }
     void aboutCloses()
@@ -289,6 +290,38 @@ private slots:
         QCOMPARE(midi::testing::commands().first(), "Open " + file + " type sequencer alias ZiriRar");
         QVERIFY(!midi::isOpen("ZiriRar"));
         QVERIFY(feedback::testing::boxes().isEmpty());
+    }
+
+    void aboutStaysAboveTheMainWindowWhileItIsUsed()
+    {
+        fx->lay({film("000001", "Alien"), film("000002", "Brazil")});
+        FrmMain *main = fx->openMain();
+        main->mnuHelpAbout->trigger();
+        QPointer<FrmAbout> about = main->findChild<FrmAbout *>();
+        QVERIFY(about);
+        QVERIFY(activate(about));
+        QTest::qWait(500); // a clear part of its time gone, whatever the machine's load
+        const int remainingBefore = about->remainingLifetime();
+        QVERIFY(remainingBefore >= 0 && remainingBefore < about->lifetime());
+
+        // The user goes back to the main window and works there.
+        QVERIFY(activate(main));
+        QTest::mouseClick(main->CmdNext, Qt::LeftButton);
+        QCOMPARE(main->txtTitle->text(), QString("Brazil"));
+        QCoreApplication::processEvents();
+        QVERIFY(about);
+        QVERIFY(about->isVisible());
+        QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(about->remainingLifetime() >= 0); // its time still runs
+
+        // Help > About again brings the same window up, and the user's coming
+        // back to it gives it its full time again.
+        main->mnuHelpAbout->trigger();
+        QCOMPARE(main->findChildren<FrmAbout *>().size(), 1);
+        QVERIFY(activate(about));
+        QVERIFY(about->remainingLifetime() > remainingBefore);
+        about->close();
+        QTRY_VERIFY(about.isNull());
     }
 
     void helpAboutOpensANewWindowEachTime()

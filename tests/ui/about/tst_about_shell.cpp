@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -40,6 +41,15 @@ QString pageText(const QString &page)
     QTextDocument doc;
     doc.setHtml(QString::fromUtf8(f.readAll()));
     return doc.toPlainText().simplified();
+}
+
+// A click on a topic of the list, given to the help's window (where a
+// window blocked by a modal one drops it), not straight to the list.
+void clickTopic(HelpViewer *viewer, int row)
+{
+    QListWidget *list = viewer->lstTopics;
+    const QPoint at = list->viewport()->mapTo(viewer, list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, at);
 }
 
 QString plain(QString caption)
@@ -149,6 +159,66 @@ private slots:
         QCOMPARE(HelpViewer::instance(), viewer);
         QCOMPARE(viewer->currentContext(), 210);
         QCOMPARE(viewer->lstTopics->currentRow(), 2);
+    }
+
+    void helpFromAModalWindowIsUsableWhileItStaysOpen_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("context");
+        QTest::newRow("search window") << "CmdSearch" << 320;
+        QTest::newRow("report title window") << "mnuReportTitle" << 210;
+    }
+    void helpFromAModalWindowIsUsableWhileItStaysOpen()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, context);
+        copyHelpInto(fx->dir());
+        fx->lay({film("000001", "Alien")});
+        FrmMain *main = fx->openMain();
+        QPointer<QWidget> modal;
+        bool modalSeen = false;
+        int shownContext = -1, afterClick = -1, afterKey = -1;
+        // Once the modal window is up, the user presses F1 in it and uses the help.
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, main, [&] {
+            if (!QApplication::activeModalWidget())
+                return;
+            poll.stop();
+            modal = QApplication::activeModalWidget();
+            modalSeen = true;
+            QVERIFY(QTest::qWaitForWindowActive(modal));
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal.data(), Qt::Key_F1);
+            HelpViewer *viewer = HelpViewer::instance();
+            if (viewer && QTest::qWaitForWindowExposed(viewer)) {
+                shownContext = viewer->currentContext();
+                // A click on the contents, then a key, each given to the help's
+                // window as the windowing system gives them.
+                clickTopic(viewer, 0);
+                afterClick = viewer->currentContext();
+                viewer->lstTopics->setFocus();
+                QTest::keyClick(viewer->windowHandle(), Qt::Key_Down);
+                afterKey = viewer->currentContext();
+            }
+            QVERIFY(modal->isVisible()); // the window that asked stays open
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal.data(), Qt::Key_Escape);
+        });
+        poll.start();
+        if (command == "CmdSearch")
+            main->CmdSearch->click();
+        else
+            main->mnuReportTitle->trigger();
+        QVERIFY(modalSeen);
+        QCOMPARE(shownContext, context);
+        QCOMPARE(afterClick, 0);
+        QCOMPARE(afterKey, 10);
+        // The help stays when the modal window has gone, and is the user's still.
+        HelpViewer *viewer = HelpViewer::instance();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(viewer->windowHandle()->transientParent(), nullptr);
+        clickTopic(viewer, 3);
+        QCOMPARE(viewer->currentContext(), 320);
+        QVERIFY(feedback::testing::boxes().isEmpty());
     }
 
     void mainWindowHelpNamesEveryCommand()

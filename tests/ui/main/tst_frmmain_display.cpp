@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QClipboard>
 #include <QtTest>
 
 using namespace testsupport;
@@ -160,6 +161,32 @@ private slots:
         e->selectAll();
         QTest::keyClicks(e, QString(limit + 3, box == "txtMediaNo" ? '1' : 'x'));
         QCOMPARE(e->text().size(), limit);
+    }
+
+    void aPasteKeepsTheFirstCharactersThatFit_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("media number") << "txtMediaNo" << 6;
+        QTest::newRow("rating") << "txtRating" << 5;
+        QTest::newRow("title") << "txtTitle" << 30;
+    }
+    void aPasteKeepsTheFirstCharactersThatFit()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, limit);
+        Fixture fx;
+        fx.lay({film("000001", "Alien")});
+        FrmMain *w = fx.openMain();
+        auto *e = w->findChild<QLineEdit *>(box);
+        const QString pasted = box == "txtRating" ? QString(40, '*') : QString("1234567890").repeated(4);
+        QGuiApplication::clipboard()->setText(pasted);
+        e->setFocus();
+        e->selectAll();
+        e->paste(); // as the box's own menu pastes
+        QCOMPARE(e->text(), pasted.left(limit));
+        if (box != "txtMediaNo") // the media number's own rules decide when it counts as edited
+            QVERIFY(w->RecordChanged);
     }
 
     void menusCarryTheirCaptionsShortcutsAndChecks_data()
