@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <climits>
+#include <cmath>
 #include <optional>
 
 using feedback::Answer;
@@ -92,7 +93,11 @@ QStringList readValues(db::Recordset &rs, const QString &column)
 
 } // namespace
 
-CatalogueSession::CatalogueSession(QObject *parent) : QObject(parent) {}
+CatalogueSession::CatalogueSession(QObject *parent) : QObject(parent)
+{
+    // Connected first, so it runs before any window shows the new entry.
+    connect(this, &CatalogueSession::currentEntryChanged, this, [this] { m_shownSignature.clear(); });
+}
 
 CatalogueSession::~CatalogueSession() = default;
 
@@ -151,7 +156,132 @@ EntryValues CatalogueSession::currentEntry() const
         } catch (const db::DbError &) {
         }
     }
+    m_shownSignature.clear();
+    try {
+        if (rs.isOpen() && !rs.isEditing())
+            m_shownSignature = rs.signature();
+    } catch (const db::DbError &) {
+    }
     return values;
+}
+
+void CatalogueSession::requireShownEntry(db::Recordset &rs) const
+{
+    // After the catalogue was reopened the record set may stand elsewhere
+    // than on the entry shown; it is never taken for it.
+    if (m_shownSignature.isEmpty())
+        return;
+    QByteArray now;
+    try {
+        now = rs.signature();
+    } catch (const db::DbError &e) {
+        if (!e.isNoCurrentRow())
+            throw;
+    }
+    if (now != m_shownSignature)
+        throw db::DbError(db::ErrRowDeleted, QStringLiteral("The entry shown is no longer in the catalogue; "
+                                                            "nothing was written."));
+}
+
+// ---- Other programs on the same catalogue ----------------------------------------
+
+void CatalogueSession::catchUpWithFile()
+{
+    if (CatalogueConnection.fileReplaced())
+        reopenCatalogue();
+}
+
+void CatalogueSession::CatchUp()
+{
+    if (CatalogueConnection.fileReplaced()) {
+        reopenCatalogue();
+        return;
+    }
+    const qint64 version = CatalogueConnection.othersVersion();
+    if (version < 0 || version == m_othersVersion)
+        return;
+    m_othersVersion = version;
+    if (m_inAddMode)
+        return; // the count runs on its own there and the set is unordered
+    // Another program wrote: the set shown and the count follow it.
+    db::Recordset &rs = shownRecordset();
+    skipping([&] {
+        if (rs.isOpen())
+            rs.catchUp();
+    });
+    if (m_criteria.active) {
+        skipping([&] {
+            emit countTextChanged(QString::number(rs.recordCount()) + QStringLiteral(" records "));
+        });
+    } else {
+        skipping([&] { m_recordCount = MainRecordset.recordCount(); });
+        ShowRecordCount();
+    }
+}
+
+void CatalogueSession::reopenCatalogue()
+{
+    BusyPointer busy;
+    const QByteArray shown = m_shownSignature;
+    const QString view = m_inAddMode ? SavedViewField : MainRecordset.viewField;
+    for (db::Recordset *rs : {&MainRecordset, &CriteriaRecordset, &ActorsRecordset, &CategoryRecordset,
+                              &RatedRecordset, &MediaTypeRecordset, &ReportTitleRecordset})
+        skipping([&] { rs->close(); });
+    CatalogueConnection.close();
+    // Positions of the old file mean nothing in the new one.
+    SavedPosition = {};
+    BookmarkPosition = {};
+    try {
+        CatalogueConnection.open(modMain().AppPath + QStringLiteral("Cinefile.mdb"));
+        m_othersVersion = CatalogueConnection.othersVersion();
+        if (m_inAddMode) {
+            MainRecordset.open(CatalogueConnection, db::sql::kAllEntries, db::CursorType::Keyset,
+                               db::LockType::Optimistic);
+        } else if (const db::View *v = db::viewForFieldAnyCase(view)) {
+            MainRecordset.open(CatalogueConnection, QLatin1String(v->sql), db::CursorType::Keyset,
+                               db::LockType::Optimistic);
+            MainRecordset.viewField = view;
+        }
+        if (m_criteria.active)
+            CriteriaRecordset.open(CatalogueConnection, db::sql::criteria(m_criteria.field), db::CursorType::Keyset,
+                                   db::LockType::Optimistic, {m_criteria.from, m_criteria.to});
+        skipping([&] {
+            ActorsRecordset.open(CatalogueConnection, db::sql::lookupValues(db::Lookup::Actors),
+                                 db::CursorType::Dynamic, db::LockType::Optimistic);
+        });
+        // Back to the entry shown, found by its values; where it is gone, the first one.
+        db::Recordset &rs = shownRecordset();
+        skipping([&] {
+            rs.moveFirst();
+            if (!shown.isEmpty() && !rs.findWhere(db::sql::sameEntry(), {shown}))
+                rs.moveFirst();
+        });
+        if (!m_inAddMode) {
+            skipping([&] { m_recordCount = MainRecordset.recordCount(); });
+            if (m_criteria.active)
+                skipping([&] {
+                    emit countTextChanged(QString::number(rs.recordCount()) + QStringLiteral(" records "));
+                });
+            else
+                ShowRecordCount();
+        }
+    } catch (const db::DbError &e) {
+        busy.restore();
+        feedback::msgBox(QStringLiteral("Another program replaced the catalogue file, and the new file could not "
+                                        "be opened.\r\n\r\n%1")
+                             .arg(e.description()),
+                         Buttons::OkOnly, Icon::Critical);
+        emit catalogueReopened();
+        return;
+    }
+    busy.restore();
+    feedback::msgBox(QStringLiteral("Another program replaced the catalogue file (for example Repair/Compact or "
+                                    "Delete All Records in another window of The Reelquist, or a copy put back "
+                                    "from a backup).\r\n\r\nThe catalogue has been opened again, at the same "
+                                    "entry where it is still there. Anything you typed is still shown."),
+                     Buttons::OkOnly, Icon::Information);
+    emit message(QStringLiteral("Catalogue reopened"));
+    emit catalogueReopened();
 }
 
 // ---- Opening and closing --------------------------------------------------------
@@ -171,23 +301,35 @@ void CatalogueSession::InitializeDatabase()
                              Buttons::OkOnly, Icon::Information);
         }
         CatalogueConnection.open(path);
-        // A file without the catalogue's tables is not a catalogue.
+        m_othersVersion = CatalogueConnection.othersVersion();
+        // A file without table Main, or with a Main that lacks a column, is
+        // not a catalogue; it is left untouched. Without the other tables the
+        // program runs: their own routines say what is missing.
         QStringList missing;
+        bool hasMain = false;
         {
-            QSqlQuery q = CatalogueConnection.prepare(db::sql::kTableExists);
-            for (const char *table : {"Main", "Actors", "Category", "Rated", "MediaType", "Options", "ReportTitle"}) {
-                q.bindValue(0, QLatin1String(table));
-                if (!q.exec() || !q.next())
-                    missing.append(QLatin1String(table));
-                q.finish();
-            }
+            QSqlQuery q = CatalogueConnection.prepare(db::sql::kMainColumns);
+            if (!q.exec())
+                db::throwQueryError(q, QStringLiteral("The catalogue could not be read"));
+            QStringList present;
+            while (q.next())
+                present.append(q.value(1).toString());
+            hasMain = !present.isEmpty();
+            for (const db::Column &c : db::mainColumns())
+                if (!present.contains(QLatin1String(c.name), Qt::CaseInsensitive))
+                    missing.append(QLatin1String(c.name));
         }
-        if (!missing.isEmpty()) {
+        if (!hasMain || !missing.isEmpty()) {
             CatalogueConnection.close();
             throw db::DbError(db::ErrUnspecified,
-                              QStringLiteral("'%1' is not a Reelquist catalogue: it has no table %2.")
-                                  .arg(path, missing.join(QStringLiteral(", "))));
+                              hasMain ? QStringLiteral("'%1' is not a Reelquist catalogue: its table Main has no "
+                                                       "column %2.")
+                                            .arg(path, missing.join(QStringLiteral(", ")))
+                                      : QStringLiteral("'%1' is not a Reelquist catalogue: it has no table Main.")
+                                            .arg(path));
         }
+        // Work files a stopped Repair/Compact left behind.
+        db::maintenance::removeLeftovers(db::maintenance::Paths::in(g.AppPath));
         // The catalogue opens in title order.
         const db::View *title = db::viewForField(QStringLiteral("Title"));
         MainRecordset.open(CatalogueConnection, QLatin1String(title->sql), db::CursorType::Keyset,
@@ -269,12 +411,21 @@ void CatalogueSession::GetOptions()
             OptionsRecordset.open(CatalogueConnection, db::sql::kOption, db::CursorType::ForwardOnly,
                                   db::LockType::ReadOnly, {n});
             const QVariant v = OptionsRecordset.value(QStringLiteral("optValue"));
-            // "-1" is on, "0" off; any other number counts as on, as a Boolean would.
+            // "-1" is on, "0" off; any other number counts as on, and the words
+            // True and False (any case) as themselves, as a Boolean conversion takes them.
+            const QString text = v.toString().trimmed();
             bool ok = false;
-            const int number = v.toString().trimmed().toInt(&ok);
+            const double number = text.toDouble(&ok);
+            ok = ok && std::isfinite(number); // "nan" and "inf" are no numbers here
+            bool on = number != 0;
+            if (!ok && (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                        || text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)) {
+                on = text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+                ok = true;
+            }
             if (v.isNull() || !ok)
                 throw db::DbError(13, QStringLiteral("Type mismatch"));
-            m_options.*flags[n - 1] = number != 0;
+            m_options.*flags[n - 1] = on;
             emit optionsChanged();
         }
     } catch (const db::DbError &e) {
@@ -317,6 +468,7 @@ void CatalogueSession::EndProgram()
 
 void CatalogueSession::SetViewOrder(const QString &field)
 {
+    catchUpWithFile();
     BusyPointer busy;
     MainRecordset.close();
     try {
@@ -347,6 +499,7 @@ void CatalogueSession::RestoreViewOrder()
 
 void CatalogueSession::MoveToEnd(bool last)
 {
+    CatchUp();
     db::Recordset &rs = shownRecordset();
     try {
         last ? rs.moveLast() : rs.moveFirst();
@@ -366,6 +519,7 @@ void CatalogueSession::MoveToEnd(bool last)
 
 void CatalogueSession::MoveNext()
 {
+    CatchUp();
     db::Recordset &rs = shownRecordset();
     const auto onError = stepError;
     bool atEnd = false;
@@ -390,6 +544,7 @@ void CatalogueSession::MoveNext()
 
 void CatalogueSession::MovePrevious()
 {
+    CatchUp();
     db::Recordset &rs = shownRecordset();
     const auto onError = stepError;
     const auto backToFirst = [&] {
@@ -416,6 +571,7 @@ void CatalogueSession::MovePrevious()
 
 void CatalogueSession::GoToBookmark()
 {
+    CatchUp();
     // Every step runs; a bookmark whose entry is gone simply lands nowhere.
     skipping([&] { MainRecordset.setBookmark(BookmarkPosition); });
     emit currentEntryChanged();
@@ -427,19 +583,89 @@ void CatalogueSession::GoToBookmark()
 
 void CatalogueSession::UpdateEntry(const EntryTexts &texts)
 {
+    catchUpWithFile();
     db::Recordset &rs = shownRecordset();
     try {
+        requireShownEntry(rs);
+        // A column whose text is the one shown is left out: it keeps its
+        // stored value byte for byte (a Null, or text that is not UTF-8).
+        for (const db::Column &c : db::mainColumns()) {
+            const QString name = QLatin1String(c.name);
+            const QString text = db::storedText(c.id, texts[size_t(c.id)]);
+            const QVariant read = rs.value(name);
+            if (read.isNull() ? !text.isEmpty() : read.toString() != text)
+                rs.setValue(name, text);
+        }
+        rs.update();
+    } catch (const db::DbError &e) {
+        rs.cancelUpdate();
+        if (!e.isConflict() && CatalogueConnection.fileReplaced())
+            reopenCatalogue(); // swapped while writing: nothing reached the new file
+        throw;
+    }
+}
+
+void CatalogueSession::OverwriteEntry(const EntryTexts &texts)
+{
+    db::Recordset &rs = shownRecordset();
+    rs.rereadRow();
+    m_shownSignature = rs.signature(); // the stored entry is now the one written over
+    UpdateEntry(texts);
+}
+
+void CatalogueSession::StoreAsNewEntry(const EntryTexts &texts)
+{
+    catchUpWithFile();
+    db::Recordset &rs = shownRecordset();
+    try {
+        rs.addNew();
         for (const db::Column &c : db::mainColumns())
             rs.setValue(QLatin1String(c.name), db::storedText(c.id, texts[size_t(c.id)]));
         rs.update();
     } catch (const db::DbError &) {
-        rs.cancelUpdate();
+        skipping([&] { rs.cancelUpdate(); });
         throw;
+    }
+    // The set is read again so the new entry stands in its place in the order.
+    skipping([&] { rs.catchUp(); });
+    m_othersVersion = CatalogueConnection.othersVersion();
+    if (!m_criteria.active)
+        skipping([&] { m_recordCount = MainRecordset.recordCount(); });
+    emit currentEntryChanged();
+    if (!m_criteria.active)
+        ShowRecordCount();
+}
+
+void CatalogueSession::ShowStoredEntry()
+{
+    db::Recordset &rs = shownRecordset();
+    skipping([&] {
+        rs.rereadRow();
+        rs.value(QStringLiteral("MediaNo")); // gone: the set catches up below
+    });
+    bool gone = false;
+    try {
+        rs.value(QStringLiteral("MediaNo"));
+    } catch (const db::DbError &) {
+        gone = true;
+    }
+    if (gone)
+        skipping([&] { rs.catchUp(); });
+    m_othersVersion = CatalogueConnection.othersVersion();
+    emit currentEntryChanged();
+    if (m_criteria.active) {
+        skipping([&] {
+            emit countTextChanged(QString::number(rs.recordCount()) + QStringLiteral(" records "));
+        });
+    } else {
+        skipping([&] { m_recordCount = MainRecordset.recordCount(); });
+        ShowRecordCount();
     }
 }
 
 std::optional<qint64> CatalogueSession::BeginAddMode()
 {
+    catchUpWithFile();
     SavedPosition = {};
     skipping([&] { SavedPosition = MainRecordset.bookmark(); });
     SaveViewOrder();
@@ -466,6 +692,7 @@ std::optional<qint64> CatalogueSession::BeginAddMode()
 
 void CatalogueSession::InsertEntry(const EntryTexts &texts)
 {
+    catchUpWithFile();
     db::Recordset &rs = MainRecordset;
     try {
         rs.addNew();
@@ -488,13 +715,30 @@ void CatalogueSession::LeaveAddMode(bool toSavedPosition)
 
 void CatalogueSession::DeleteEntry()
 {
+    catchUpWithFile();
     db::Recordset &rs = MainRecordset;
     try {
         try {
+            requireShownEntry(rs);
             rs.deleteCurrent();
         } catch (const db::DbError &e) {
             if (e.isNoCurrentRow())
                 throw;
+            if (e.isConflict()) {
+                // Nothing was deleted: what another program did stays, and is shown.
+                feedback::msgBox(e.number() == db::ErrRowChanged
+                                     ? QStringLiteral("Another program changed this entry after it was shown "
+                                                      "here, so it was not deleted.\r\n\r\nThe entry is now "
+                                                      "shown as it is stored. Delete it again if you still want "
+                                                      "it gone.")
+                                     : QStringLiteral("Another program had already deleted this entry."),
+                                 Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Delete"));
+                ShowStoredEntry();
+                emit message(QStringLiteral("Delete failed"));
+                return;
+            }
+            if (CatalogueConnection.fileReplaced())
+                reopenCatalogue();
             // The entry is still there: say so rather than "Record Deleted".
             feedback::msgBox(QStringLiteral("The entry could not be deleted.\r\n\r\n%1").arg(e.description()),
                              Buttons::OkOnly, Icon::Critical, QStringLiteral("Delete"));
@@ -532,6 +776,7 @@ void CatalogueSession::ShowRecordCount()
 
 bool CatalogueSession::MediaNoExists(const QString &mediaNo)
 {
+    catchUpWithFile();
     try {
         db::Recordset rs;
         rs.open(CatalogueConnection, db::sql::kMediaNoExists, db::CursorType::Static, db::LockType::ReadOnly,
@@ -546,6 +791,7 @@ bool CatalogueSession::MediaNoExists(const QString &mediaNo)
 
 CatalogueSession::SearchResult CatalogueSession::GoToEntry(const QString &field, const QString &text)
 {
+    CatchUp();
     BusyPointer busy;
     try {
         SavedPosition = MainRecordset.bookmark();
@@ -581,6 +827,7 @@ CatalogueSession::SearchResult CatalogueSession::GoToEntry(const QString &field,
 CatalogueSession::SearchResult CatalogueSession::EnterCriteria(const QString &field, const QString &from,
                                                                  const QString &to)
 {
+    catchUpWithFile();
     BusyPointer busy;
     try {
         SavedPosition = MainRecordset.bookmark();
@@ -651,6 +898,7 @@ void CatalogueSession::CancelSearch()
 
 QList<qint64> CatalogueSession::BrowseKeys()
 {
+    CatchUp();
     db::Recordset &rs = shownRecordset();
     EscPressed = false;
     db::Bookmark saved;
@@ -687,6 +935,7 @@ QList<qint64> CatalogueSession::BrowseKeys()
 
 void CatalogueSession::GoToBrowsedEntry(const QStringList &row)
 {
+    catchUpWithFile();
     BusyPointer busy;
     const auto cell = [&](db::Col c) { return row.value(int(c)); };
     QVariantList params;
@@ -729,6 +978,7 @@ void CatalogueSession::GoToBrowsedEntry(const QStringList &row)
 
 std::vector<CatalogueSession::TallyRow> CatalogueSession::Tally(db::Col column)
 {
+    catchUpWithFile();
     std::vector<TallyRow> rows;
     try {
         QSqlQuery q = CatalogueConnection.prepare(db::sql::tally(column));
@@ -756,6 +1006,7 @@ db::Recordset &CatalogueSession::lookupRecordset(db::Lookup list)
 
 void CatalogueSession::AutoAddActor(const QString &name)
 {
+    catchUpWithFile();
     if (name.size() < 2 || !m_inAddMode)
         return;
     try {
@@ -787,6 +1038,7 @@ void CatalogueSession::AutoAddActor(const QString &name)
 
 QStringList CatalogueSession::OpenLookup(db::Lookup list)
 {
+    catchUpWithFile();
     db::Recordset &rs = lookupRecordset(list);
     rs.open(CatalogueConnection, db::sql::lookupValues(list), db::CursorType::Dynamic, db::LockType::Optimistic);
     return readValues(rs, QLatin1String(db::lookupTable(list).name));
@@ -819,6 +1071,7 @@ bool CatalogueSession::LookupHas(db::Lookup list, const QString &text)
 
 void CatalogueSession::AddLookupValue(db::Lookup list, const QString &value)
 {
+    catchUpWithFile();
     db::Recordset &rs = lookupRecordset(list);
     try {
         rs.addNew();
@@ -846,6 +1099,7 @@ bool CatalogueSession::FindLookupValue(db::Lookup list, const QString &text)
 
 void CatalogueSession::DeleteLookupValue(db::Lookup list, const QString &text, bool alsoFoundRow, int listIndex)
 {
+    catchUpWithFile();
     db::Recordset &rs = lookupRecordset(list);
     if (list == db::Lookup::Actors) {
         // The actor list deletes just the row found.
@@ -876,6 +1130,7 @@ void CatalogueSession::DeleteLookupValue(db::Lookup list, const QString &text, b
 
 std::optional<QString> CatalogueSession::OpenReportTitle()
 {
+    catchUpWithFile();
     ReportTitleRecordset.open(CatalogueConnection, db::sql::kReportTitle, db::CursorType::Dynamic,
                               db::LockType::Optimistic);
     if (ReportTitleRecordset.bof() && ReportTitleRecordset.eof())
@@ -885,6 +1140,7 @@ std::optional<QString> CatalogueSession::OpenReportTitle()
 
 bool CatalogueSession::StoreReportTitle(const QString &title)
 {
+    catchUpWithFile();
     const bool adding = ReportTitleRecordset.bof() && ReportTitleRecordset.eof();
     if (adding)
         ReportTitleRecordset.addNew();
@@ -946,6 +1202,7 @@ void CatalogueSession::RepairDatabase(bool interactive)
         } catch (const db::DbError &) {
             lock.reset();
             QFile::remove(paths.rebuilt);
+            QFile::remove(paths.rebuilt + QStringLiteral("-journal"));
             emit progressFinished();
             feedback::msgBox(kCompactFailed, Buttons::OkOnly, Icon::Critical);
             EndProgram();
@@ -1001,6 +1258,7 @@ bool CatalogueSession::DeleteAllRecords()
             return false;
     }
     emit message(QStringLiteral("Deleting records..."));
+    catchUpWithFile(); // the entries to delete are those of the file now in place
     try {
         if (MainRecordset.eof()) {
             emit message(QStringLiteral("Database empty"));
