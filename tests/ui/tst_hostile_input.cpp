@@ -121,7 +121,8 @@ class TstHostileInput : public QObject {
     {
         fx = std::make_unique<Fixture>();
         fx->lay(films, actors);
-        const QString templates = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../data/reports/";
+        // From the source tree itself: a compiler cache may make __FILE__ relative to the build.
+        const QString templates = QStringLiteral(REELQUIST_SOURCE_DIR "/data/reports/");
         for (const char *name : {"Cinefile1.Rpt", "Cinefile2.Rpt"})
             QVERIFY(QFile::copy(templates + name, fx->dir() + "/" + name));
         w = fx->openMain();
