@@ -224,6 +224,12 @@ void CatalogueSession::reopenCatalogue()
     BusyPointer busy;
     const QByteArray shown = m_shownSignature;
     const QString view = m_inAddMode ? SavedViewField : MainRecordset.viewField;
+    // The lists and the report title open in their windows are opened again too.
+    std::vector<db::Lookup> openLists;
+    for (db::Lookup list : {db::Lookup::Category, db::Lookup::Rated, db::Lookup::MediaType})
+        if (lookupRecordset(list).isOpen())
+            openLists.push_back(list);
+    const bool titleOpen = ReportTitleRecordset.isOpen();
     for (db::Recordset *rs : {&MainRecordset, &CriteriaRecordset, &ActorsRecordset, &CategoryRecordset,
                               &RatedRecordset, &MediaTypeRecordset, &ReportTitleRecordset})
         skipping([&] { rs->close(); });
@@ -249,6 +255,16 @@ void CatalogueSession::reopenCatalogue()
             ActorsRecordset.open(CatalogueConnection, db::sql::lookupValues(db::Lookup::Actors),
                                  db::CursorType::Dynamic, db::LockType::Optimistic);
         });
+        for (db::Lookup list : openLists)
+            skipping([&] {
+                lookupRecordset(list).open(CatalogueConnection, db::sql::lookupValues(list), db::CursorType::Dynamic,
+                                           db::LockType::Optimistic);
+            });
+        if (titleOpen)
+            skipping([&] {
+                ReportTitleRecordset.open(CatalogueConnection, db::sql::kReportTitle, db::CursorType::Dynamic,
+                                          db::LockType::Optimistic);
+            });
         // Back to the entry shown, found by its values; where it is gone, the first one.
         db::Recordset &rs = shownRecordset();
         skipping([&] {
@@ -1141,11 +1157,28 @@ std::optional<QString> CatalogueSession::OpenReportTitle()
 bool CatalogueSession::StoreReportTitle(const QString &title)
 {
     catchUpWithFile();
-    const bool adding = ReportTitleRecordset.bof() && ReportTitleRecordset.eof();
-    if (adding)
-        ReportTitleRecordset.addNew();
-    ReportTitleRecordset.setValue(QStringLiteral("Title"), title);
-    ReportTitleRecordset.update();
+    db::Recordset &rs = ReportTitleRecordset;
+    const QString again = QStringLiteral("Another program stored a report title after this window showed it; "
+                                         "nothing was written. Click Update again to store yours over it.");
+    const bool adding = rs.bof() && rs.eof();
+    try {
+        if (adding) {
+            // Added only while the table is still empty: a title another copy
+            // stored meanwhile is not left behind a second row.
+            rs.requery();
+            if (!(rs.bof() && rs.eof()))
+                throw db::DbError(db::ErrRowChanged, again);
+            rs.addNew();
+        }
+        rs.setValue(QStringLiteral("Title"), title);
+        rs.update();
+    } catch (const db::DbError &e) {
+        skipping([&] { rs.cancelUpdate(); });
+        if (!e.isConflict())
+            throw;
+        skipping([&] { rs.requery(); }); // the next Update writes over what is stored now
+        throw db::DbError(e.number(), again);
+    }
     return adding;
 }
 
