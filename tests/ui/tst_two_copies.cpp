@@ -268,6 +268,27 @@ private slots:
         }
     }
 
+    void theCountFollowsTheOtherCopyAtTheNextMove()
+    {
+        open();
+        OtherCopy other(fx->dir());
+        other.ask(QStringLiteral("add 000010 Zulu"));
+        other.ask(QStringLiteral("add 000011 Young Frankenstein"));
+        other.ask(QStringLiteral("goto 000001"));
+        other.ask(QStringLiteral("delete")); // Brazil
+        QCOMPARE(w->lblMsgBar3->text(), QStringLiteral("3 Movies ")); // nothing read yet
+        w->CmdNext_Click();
+        QCOMPARE(w->lblMsgBar3->text(), QStringLiteral("4 Movies "));
+        // The entries in view order, as they are stored now.
+        w->CmdFirst_Click();
+        QStringList titles{w->txtTitle->text()};
+        for (int i = 0; i < 3; ++i) {
+            w->CmdNext_Click();
+            titles << w->txtTitle->text();
+        }
+        QCOMPARE(titles, (QStringList{"Alien", "Casablanca", "Young Frankenstein", "Zulu"}));
+    }
+
     void fieldsNotEditedKeepTheirStoredBytes()
     {
         open();
