@@ -7,6 +7,7 @@
 #include "db/MainTable.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -58,10 +59,13 @@ QString native(const QString &path)
                                       .arg(native(file), what));
 }
 
-QList<Mapping> mapTables(const QString &file, const QList<AccessTable> &found)
+// The Access tables for the catalogue's, in its order; a table the Access
+// file lacks (or lacks a column of) is left out. Only a file without a
+// complete table Main is refused: the program runs without the others.
+QList<std::optional<Mapping>> mapTables(const QString &file, const QList<AccessTable> &found)
 {
     QStringList missingTables, missingColumns;
-    QList<Mapping> mappings;
+    QList<std::optional<Mapping>> mappings;
     for (const CatalogueTable &wanted : catalogueTables()) {
         const AccessTable *table = nullptr;
         for (const AccessTable &t : found)
@@ -69,18 +73,22 @@ QList<Mapping> mapTables(const QString &file, const QList<AccessTable> &found)
                 table = &t;
         if (!table) {
             missingTables << wanted.name;
+            mappings << std::nullopt;
             continue;
         }
         Mapping m{table->name, {}};
+        bool whole = true;
         for (const QString &column : wanted.columns) {
             const int at = table->columnIndex(column);
-            if (at < 0)
+            if (at < 0) {
                 missingColumns << QStringLiteral("%1.%2").arg(wanted.name, column);
+                whole = false;
+            }
             m.positions << at;
         }
-        mappings << m;
+        mappings << (whole ? std::optional<Mapping>(m) : std::nullopt);
     }
-    if (missingTables.isEmpty() && missingColumns.isEmpty())
+    if (mappings.first())
         return mappings;
     QStringList lacks;
     if (!missingTables.isEmpty())
@@ -216,15 +224,22 @@ void fillTable(Connection &c, AccessTableSource &source, const CatalogueTable &t
     }
 }
 
-void writeCatalogue(const QString &work, AccessTableSource &source, const QList<Mapping> &mappings)
+void writeCatalogue(const QString &work, AccessTableSource &source, const QList<std::optional<Mapping>> &mappings)
 {
     Connection c;
     c.create(work);
     c.beginTransaction();
-    for (const QString &statement : schemaStatements())
-        c.execute(statement);
+    // The tables the Access file has, with their indexes.
+    static const QRegularExpression tableOf(QStringLiteral(R"((?:TABLE|ON) (\w+) \()"));
+    for (const QString &statement : schemaStatements()) {
+        const QString table = tableOf.match(statement).captured(1);
+        for (qsizetype i = 0; i < mappings.size(); ++i)
+            if (catalogueTables()[i].name == table && mappings[i])
+                c.execute(statement);
+    }
     for (qsizetype i = 0; i < mappings.size(); ++i)
-        fillTable(c, source, catalogueTables()[i], mappings[i]);
+        if (mappings[i])
+            fillTable(c, source, catalogueTables()[i], *mappings[i]);
     c.commit();
     c.close();
 }
@@ -256,7 +271,7 @@ QString convertAccessCatalogue(const QString &path, AccessTableSource &source)
     const QString file = QFileInfo(path).absoluteFilePath();
     if (!isAccessFile(file))
         throw DbError(ErrUnspecified, QStringLiteral("'%1' is not an Access database.").arg(native(file)));
-    const QList<Mapping> mappings = mapTables(file, source.tables());
+    const QList<std::optional<Mapping>> mappings = mapTables(file, source.tables());
 
     const QString kept = keepOriginal(file);
     const QString work = file + QStringLiteral(".converting");

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace db {
 namespace {
 
@@ -33,6 +35,38 @@ bool looksLikeSqlite(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// entry_signature(v1, v2, ...): the values exactly as stored (type, length,
+// bytes), so a write can check in its own statement that a row still holds
+// what was read. Text is taken as its stored bytes: a text that is not valid
+// UTF-8 compares as itself, not as the replacement characters it reads as.
+void entrySignature(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    QByteArray out;
+    for (int i = 0; i < argc; ++i) {
+        const int type = sqlite3_value_type(argv[i]);
+        out.append(char(type));
+        if (type == SQLITE_NULL)
+            continue;
+        const char *data = static_cast<const char *>(sqlite3_value_blob(argv[i]));
+        const int n = sqlite3_value_bytes(argv[i]);
+        const quint32 length = quint32(n);
+        out.append(reinterpret_cast<const char *>(&length), sizeof length);
+        if (n > 0 && data)
+            out.append(data, n);
+    }
+    sqlite3_result_blob(context, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+bool identify(const QString &path, quint64 &device, quint64 &inode)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    device = quint64(info.st_dev);
+    inode = quint64(info.st_ino);
+    return true;
 }
 
 } // namespace
@@ -60,6 +94,11 @@ void Connection::openWith(const QString &path, bool mustExist)
     const QString native = QFileInfo(path).absoluteFilePath();
     if (mustExist) {
         const QFileInfo info(native);
+        if (info.isSymLink() && !info.exists())
+            throw DbError(ErrUnspecified, QStringLiteral("The catalogue '%1' is a link to '%2', which does not exist. "
+                                                         "Put the catalogue there, or replace the link with the "
+                                                         "catalogue file.")
+                                              .arg(native, info.symLinkTarget()));
         if (!info.exists() || !info.isFile())
             throw DbError(ErrUnspecified, QStringLiteral("Could not find file '%1'.").arg(native));
         if (!info.isReadable())
@@ -83,8 +122,12 @@ void Connection::openWith(const QString &path, bool mustExist)
         throw DbError(ErrUnspecified, QStringLiteral("Could not open '%1': %2").arg(native, text));
     }
     m_path = native;
+    identify(native, m_device, m_inode);
     // Without the catalogue's collation every text column would fail later, and obscurely.
-    if (!registerCatalogueFunctions(handleOf(db))) {
+    if (!registerCatalogueFunctions(handleOf(db))
+        || sqlite3_create_function_v2(handleOf(db), "entry_signature", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                      nullptr, entrySignature, nullptr, nullptr, nullptr)
+            != SQLITE_OK) {
         db = QSqlDatabase();
         close();
         throw DbError(ErrUnspecified, QStringLiteral("Could not open '%1': the catalogue's text comparison could not "
@@ -93,11 +136,17 @@ void Connection::openWith(const QString &path, bool mustExist)
     // A damaged file opens fine and only fails on the first read: find out now.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        const QString text = probe.lastError().databaseText();
+        const QSqlError e = probe.lastError();
         probe = QSqlQuery();
         db = QSqlDatabase();
         close();
-        throw DbError(ErrUnspecified, QStringLiteral("Unrecognized database format '%1' (%2).").arg(native, text));
+        // Damaged, or locked by another program (after the same wait as any
+        // other statement): said as the running program says it.
+        const int code = e.nativeErrorCode().toInt() & 0xff;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            throwEngineError(code, e.databaseText(), QStringLiteral("Could not open '%1'").arg(native));
+        throw DbError(ErrUnspecified,
+                      QStringLiteral("Unrecognized database format '%1' (%2).").arg(native, e.databaseText()));
     }
     probe.exec(QStringLiteral("PRAGMA synchronous = FULL"));
     m_handle = handleOf(db);
@@ -168,16 +217,32 @@ void Connection::detach(Recordset *rs)
     m_sets.erase(std::remove(m_sets.begin(), m_sets.end(), rs), m_sets.end());
 }
 
+qint64 Connection::othersVersion() const
+{
+    if (!m_handle || !m_dataVersion)
+        return -1;
+    qint64 version = 0;
+    if (sqlite3_step(m_dataVersion) == SQLITE_ROW)
+        version = sqlite3_column_int64(m_dataVersion, 0);
+    sqlite3_reset(m_dataVersion); // ends its read at once: no lock is kept
+    return version;
+}
+
 qint64 Connection::changeCount() const
 {
     if (!m_handle || !m_dataVersion)
         return -1;
     // data_version moves when another connection commits; total_changes when we write.
-    qint64 version = 0;
-    if (sqlite3_step(m_dataVersion) == SQLITE_ROW)
-        version = sqlite3_column_int64(m_dataVersion, 0);
-    sqlite3_reset(m_dataVersion); // ends its read at once: no lock is kept
-    return (version << 40) ^ sqlite3_total_changes64(m_handle);
+    return (othersVersion() << 40) ^ sqlite3_total_changes64(m_handle);
+}
+
+bool Connection::fileReplaced() const
+{
+    if (m_path.isEmpty() || !m_handle)
+        return false;
+    quint64 device = 0, inode = 0;
+    // A file that is missing for now is not taken for a replaced one: there is nothing to reopen.
+    return identify(m_path, device, inode) && (device != m_device || inode != m_inode);
 }
 
 void Connection::beginTransaction()

@@ -42,6 +42,13 @@ public:
     // rows stays good while this number does.
     qint64 changeCount() const;
 
+    // Whether the file now at path() is another one than this connection
+    // opened: another program swapped a compacted copy in, or put a backup
+    // back. The connection still reads the old file and cannot write to it.
+    bool fileReplaced() const;
+    // Moves only when another connection commits a change to the file.
+    qint64 othersVersion() const;
+
     void beginTransaction();
     void commit();
     void rollback();
@@ -56,6 +63,7 @@ private:
     sqlite3 *m_handle = nullptr;
     sqlite3_stmt *m_dataVersion = nullptr; // asked at every move: prepared once
     QString m_path;
+    quint64 m_device = 0, m_inode = 0; // the file opened, to notice a replaced one
     std::vector<Recordset *> m_sets;
 };
 

@@ -36,18 +36,32 @@ int writeAll(int fd, const char *data, ssize_t n)
 
 } // namespace
 
+void keepOwnerAndMode(int fd, const struct stat &like)
+{
+    // The owner only where this process may give it (a user's own files);
+    // the mode after it, since a change of owner can clear set-id bits.
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
+        // Not ours to give: the file stays with this user.
+    }
+    ::fchmod(fd, like.st_mode & 07777);
+}
+
 int copySynced(const QString &from, const QString &to, bool mustBeNew)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno;
+    // The copy is as private as the original from its first byte on.
+    struct stat source {};
+    const mode_t mode = ::fstat(in, &source) == 0 ? (source.st_mode & 07777) : 0600;
     const int out = ::open(QFile::encodeName(to).constData(),
-                           O_WRONLY | O_CREAT | O_CLOEXEC | (mustBeNew ? O_EXCL : O_TRUNC), 0644);
+                           O_WRONLY | O_CREAT | O_CLOEXEC | (mustBeNew ? O_EXCL : O_TRUNC), mode & 0700);
     if (out < 0) {
         const int err = errno;
         ::close(in);
         return err;
     }
+    keepOwnerAndMode(out, source);
     int err = 0;
     char buffer[1 << 16];
     while (!err) {

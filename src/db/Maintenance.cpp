@@ -10,7 +10,10 @@
 #include <QSqlQuery>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace db::maintenance {
@@ -42,6 +45,16 @@ void renameOver(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         failWith(QStringLiteral("Could not rename '%1' to '%2'").arg(from, to), errno);
+}
+
+// The program's own work files of a Repair/Compact; with the backup's work copy when asked.
+QStringList workFiles(const Paths &p, bool withBackupCopy)
+{
+    QStringList files{p.rebuilt, p.rebuilt + QStringLiteral("-journal"), p.rebuilt + QStringLiteral("-wal"),
+                      p.rebuilt + QStringLiteral("-shm")};
+    if (withBackupCopy)
+        files << p.bak + QStringLiteral(".new");
+    return files;
 }
 
 } // namespace
@@ -83,14 +96,40 @@ void writeBackup(const Paths &p)
 
 void removeWorkFile(const Paths &p)
 {
-    if (QFileInfo::exists(p.rebuilt) && ::unlink(QFile::encodeName(p.rebuilt).constData()) != 0)
-        failWith(QStringLiteral("Could not remove the old work file '%1'").arg(p.rebuilt), errno);
+    for (const QString &file : workFiles(p, false))
+        if (QFileInfo::exists(file) && ::unlink(QFile::encodeName(file).constData()) != 0)
+            failWith(QStringLiteral("Could not remove the old work file '%1'").arg(file), errno);
     reached(Step::OldWorkFileRemoved);
+}
+
+void removeLeftovers(const Paths &p)
+{
+    const QStringList files = workFiles(p, true);
+    if (std::none_of(files.begin(), files.end(), [](const QString &f) { return QFileInfo::exists(f); }))
+        return;
+    try {
+        WriteLock lock(p); // a Repair/Compact running in another window holds it
+        for (const QString &file : files)
+            QFile::remove(file);
+    } catch (const DbError &) {
+        // In use, or not a catalogue that opens: left for another time.
+    }
 }
 
 void compactInto(const Paths &p)
 {
     {
+        // The copy starts as an empty file with the catalogue's owner and
+        // mode, so a private catalogue never has a readable copy.
+        struct stat original {};
+        if (::stat(QFile::encodeName(p.mdb).constData(), &original) != 0)
+            failWith(QStringLiteral("Could not read '%1'").arg(p.mdb), errno);
+        const int fd = ::open(QFile::encodeName(p.rebuilt).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              original.st_mode & 0700);
+        if (fd < 0)
+            failWith(QStringLiteral("Could not create '%1'").arg(p.rebuilt), errno);
+        filesync::keepOwnerAndMode(fd, original);
+        ::close(fd);
         Connection source;
         source.open(p.mdb);
         source.execute(QStringLiteral("VACUUM INTO ?"), {p.rebuilt});

@@ -44,8 +44,13 @@ private:
 
 // Copies Cinefile.mdb to Cinefile.BAK through a synced temporary file.
 void writeBackup(const Paths &p);
-// Removes a work file left by an earlier run; a missing one is fine.
+// Removes a work file left by an earlier run (and its journal); a missing one is fine.
 void removeWorkFile(const Paths &p);
+// At start: removes the work files a Repair/Compact or Delete All Records
+// stopped half-way left behind (the backup's work copy, the compacted copy
+// and its journal), and nothing else. Only while no other program is
+// working on the catalogue; otherwise they are left for the next time.
+void removeLeftovers(const Paths &p);
 // Builds the compacted copy, checks it and syncs it. Throws DbError.
 void compactInto(const Paths &p);
 // Puts the compacted copy in place of Cinefile.mdb.

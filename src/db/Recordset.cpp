@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <cstring>
+
 #include <sqlite3.h>
 
 namespace db {
@@ -25,6 +28,27 @@ QString quoteIdentifier(const QString &name)
 {
     QString n = name;
     return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// The statement part giving a row's signature over these columns.
+QString signatureOf(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted.append(quoteIdentifier(f));
+    return QStringLiteral("entry_signature(%1)").arg(quoted.join(QLatin1String(", ")));
+}
+
+// The part of a signature that stands for its first value.
+QByteArray firstValueOf(const QByteArray &signature)
+{
+    if (signature.isEmpty())
+        return {};
+    if (signature.size() < 5 || signature.at(0) == 5 /* Null */)
+        return signature.left(1);
+    quint32 length = 0;
+    memcpy(&length, signature.constData() + 1, sizeof length);
+    return signature.left(qsizetype(1 + sizeof length + length));
 }
 
 } // namespace
@@ -118,6 +142,7 @@ void Recordset::loadKeys()
         }
         }
     }
+    m_keysStamp = m_connection->changeCount();
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         m_keys.append(sqlite3_column_int64(st, 0));
@@ -137,8 +162,10 @@ void Recordset::loadKeys()
     for (int i = 0; i < rec.count(); ++i)
         m_fields.append(rec.fieldName(i));
     QStringList marks(kBlock, QStringLiteral("?"));
-    m_fetchBlock = m_connection->prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                                             .arg(m_selectList, m_table, marks.join(QLatin1Char(','))));
+    // Each row comes with its signature, the values exactly as stored, for the writes that check it.
+    m_fetchBlock = m_connection->prepare(QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE rowid IN (%4)")
+                                             .arg(m_selectList, signatureOf(m_fields), m_table,
+                                                  marks.join(QLatin1Char(','))));
     m_block.clear();
     invalidateRow();
 }
@@ -156,9 +183,10 @@ void Recordset::readBlockAround(qsizetype pos) const
         m_block[m_keys[i]].reset(); // gone, unless read below
     while (m_fetchBlock.next()) {
         QVariantList row;
-        row.reserve(m_fields.size());
+        row.reserve(m_fields.size() + 1);
         for (int c = 0; c < m_fields.size(); ++c)
             row.append(m_fetchBlock.value(c + 1));
+        row.append(m_fetchBlock.value(int(m_fields.size()) + 1).toByteArray()); // the signature, last
         m_block[m_fetchBlock.value(0).toLongLong()].emplace(std::move(row));
     }
     m_fetchBlock.finish();
@@ -468,6 +496,29 @@ bool Recordset::findWhere(const QString &condition, const QVariantList &params)
     return false;
 }
 
+QByteArray Recordset::signature() const
+{
+    const QVariantList &row = currentRow();
+    return m_keyed ? row.value(m_fields.size()).toByteArray() : QByteArray();
+}
+
+void Recordset::throwConflict(qint64 key) const
+{
+    // A row id that now holds another first value (another media number, another
+    // name) belongs to another entry: the one read is gone, whatever took its id.
+    QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT entry_signature(%1) FROM %2 WHERE rowid = ?")
+                                            .arg(quoteIdentifier(m_fields.value(0)), m_table));
+    q.addBindValue(key);
+    if (!q.exec())
+        throwQueryError(q, QStringLiteral("The entry could not be read"));
+    const bool sameEntry = q.next() && q.value(0).toByteArray() == firstValueOf(m_editSignature);
+    if (sameEntry)
+        throw DbError(ErrRowChanged, QStringLiteral("Another program changed this entry after it was read here; "
+                                                    "nothing was written."));
+    throw DbError(ErrRowDeleted, QStringLiteral("Another program deleted this entry after it was read here; "
+                                                "nothing was written."));
+}
+
 void Recordset::requireUpdatable() const
 {
     requireOpen();
@@ -490,7 +541,7 @@ void Recordset::setValue(const QString &column, const QVariant &value)
     const int i = columnIndex(column);
     if (m_edit == EditMode::None) {
         requireCurrent();
-        currentRow(); // a row deleted elsewhere cannot be edited
+        m_editSignature = signature(); // a row deleted elsewhere cannot be edited
         m_edit = EditMode::Edit;
     }
     for (auto &[idx, v] : m_pending) {
@@ -536,15 +587,18 @@ void Recordset::update()
             QStringList sets;
             for (const QString &c : cols)
                 sets.append(c + QStringLiteral(" = ?"));
-            QSqlQuery q = m_connection->prepare(
-                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_table, sets.join(QLatin1String(", "))));
+            // Only into the row as it was read: the check is part of the statement.
+            QSqlQuery q = m_connection->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3 = ?")
+                                                    .arg(m_table, sets.join(QLatin1String(", ")),
+                                                         signatureOf(m_fields)));
             for (const QVariant &v : values)
                 q.addBindValue(v);
             q.addBindValue(m_keys[m_pos]);
+            q.addBindValue(m_editSignature);
             if (!q.exec())
                 throwQueryError(q, QStringLiteral("The entry could not be saved"));
             if (q.numRowsAffected() == 0)
-                throw DbError::noCurrentRow();
+                throwConflict(m_keys[m_pos]);
         }
     }
     leaveRow();
@@ -554,7 +608,31 @@ void Recordset::cancelUpdate()
 {
     m_pending.clear();
     m_edit = EditMode::None;
+}
+
+void Recordset::rereadRow()
+{
+    requireCurrent();
+    m_pending.clear();
+    m_edit = EditMode::None;
+    if (m_keyed)
+        m_block.remove(m_keys[m_pos]);
     invalidateRow();
+}
+
+void Recordset::catchUp()
+{
+    requireOpen();
+    if (!m_keyed)
+        return;
+    std::optional<qint64> key;
+    if (!m_onDeleted && m_pos >= 0 && m_pos < m_keys.size())
+        key = m_keys[m_pos];
+    const qsizetype was = m_pos;
+    leaveRow();
+    loadKeys();
+    const qsizetype at = key ? m_keys.indexOf(*key) : -1;
+    m_pos = at >= 0 ? at : std::clamp<qsizetype>(was, 0, std::max<qsizetype>(m_keys.size() - 1, 0));
 }
 
 void Recordset::deleteCurrent()
@@ -565,10 +643,16 @@ void Recordset::deleteCurrent()
     if (m_lock == LockType::BatchOptimistic) {
         m_batchDeletes.append(key);
     } else {
-        QSqlQuery q = m_connection->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_table));
+        // Only the row as it was read: one another program changed or put in its place stays.
+        m_editSignature = signature();
+        QSqlQuery q = m_connection->prepare(
+            QStringLiteral("DELETE FROM %1 WHERE rowid = ? AND %2 = ?").arg(m_table, signatureOf(m_fields)));
         q.addBindValue(key);
+        q.addBindValue(m_editSignature);
         if (!q.exec())
             throwQueryError(q, QStringLiteral("The entry could not be deleted"));
+        if (q.numRowsAffected() == 0)
+            throwConflict(key);
     }
     m_keys.removeAt(m_pos);
     leaveRow();
@@ -582,7 +666,11 @@ void Recordset::updateBatch()
         return;
     m_connection->beginTransaction();
     try {
-        if (m_keys.isEmpty() && m_selectList == QLatin1String("*") && m_where.isEmpty() && m_orderBy.isEmpty()) {
+        // Every row goes in one statement only while nobody else has written
+        // since the rows were counted: entries another program added since
+        // were never shown here, and stay.
+        if (m_keys.isEmpty() && m_selectList == QLatin1String("*") && m_where.isEmpty() && m_orderBy.isEmpty()
+            && m_connection->changeCount() == m_keysStamp) {
             // Every row of the table goes: one statement does it.
             m_connection->execute(QStringLiteral("DELETE FROM %1").arg(m_table));
         } else {

@@ -73,10 +73,23 @@ public:
     const QList<qint64> &keys() const { return m_keys; }
     qsizetype position() const { return m_pos; }
 
+    // The current row's values exactly as read (keyed record sets): a write
+    // goes through only while the stored row still holds them.
+    QByteArray signature() const;
+
     void addNew();
     void setValue(const QString &column, const QVariant &value);
+    // Writes the values set. An edit writes only into the row as it was read
+    // (same row id, same values, checked in the writing statement itself);
+    // otherwise nothing is written and ErrRowChanged or ErrRowDeleted is thrown.
     void update();
+    // Forgets the values set; the row stays as it was read.
     void cancelUpdate();
+    // Reads the current row again, as it is stored now.
+    void rereadRow();
+    // Reads the row ids again, staying on the current row when it is still
+    // there, otherwise at the same place in the order.
+    void catchUp();
     bool isEditing() const { return m_edit != EditMode::None; }
 
     // Deletes the current row. With batch locking the delete is only collected
@@ -119,6 +132,7 @@ private:
     QStringList m_fields;
 
     QList<qint64> m_keys;          // keyed: row ids in statement order
+    qint64 m_keysStamp = -1;       // the catalogue's change count when they were read
     QList<QVariantList> m_rows;    // static/forward-only: the rows
     qsizetype m_pos = -1;          // -1 before the first row, size() after the last
     bool m_onDeleted = false;      // current row was deleted; the next row sits at m_pos
@@ -132,7 +146,11 @@ private:
     mutable bool m_rowLoaded = false;
     mutable std::optional<QVariantList> m_row;
 
+    // Classifies a write that found no row as it was read, and throws.
+    [[noreturn]] void throwConflict(qint64 key) const;
+
     EditMode m_edit = EditMode::None;
+    QByteArray m_editSignature;    // the row as read when the edit began
     QList<std::pair<int, QVariant>> m_pending;
     QList<qint64> m_batchDeletes;
 };

@@ -20,6 +20,11 @@ QString entryByRowId()
     return QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(mainColumnNames().join(QStringLiteral(", ")));
 }
 
+QString sameEntry()
+{
+    return QStringLiteral("entry_signature(%1) = ?").arg(mainColumnNames().join(QStringLiteral(", ")));
+}
+
 QString lookupValues(Lookup list)
 {
     const LookupTable &t = lookupTable(list);

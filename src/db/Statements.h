@@ -24,11 +24,12 @@ inline const QString kActorNames =
     QStringLiteral("SELECT Actors FROM Actors WHERE Actors <> '' ORDER BY Actors, rowid");
 // One entry's nine columns, by row id.
 QString entryByRowId();
+// An entry whose nine values are exactly these, as stored (a signature bound).
+QString sameEntry();
+// The columns of table Main, in table order.
+inline const QString kMainColumns = QStringLiteral("PRAGMA table_info(Main)");
 // The report title's one row.
 inline const QString kReportTitle = QStringLiteral("Select Title from ReportTitle");
-// Whether the file has a table of this name.
-inline const QString kTableExists =
-    QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
 
 // The values of a lookup list, as stored.
 QString lookupValues(Lookup list);

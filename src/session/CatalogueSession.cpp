@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 
 #include <climits>
+#include <cmath>
 #include <optional>
 
 using feedback::Answer;
@@ -93,7 +94,11 @@ QStringList readValues(db::Recordset &rs, const QString &column)
 
 } // namespace
 
-CatalogueSession::CatalogueSession(QObject *parent) : QObject(parent) {}
+CatalogueSession::CatalogueSession(QObject *parent) : QObject(parent)
+{
+    // Connected first, so it runs before any window shows the new entry.
+    connect(this, &CatalogueSession::currentEntryChanged, this, [this] { m_shownSignature.clear(); });
+}
 
 CatalogueSession::~CatalogueSession() = default;
 
@@ -152,7 +157,148 @@ EntryValues CatalogueSession::currentEntry() const
         } catch (const db::DbError &) {
         }
     }
+    m_shownSignature.clear();
+    try {
+        if (rs.isOpen() && !rs.isEditing())
+            m_shownSignature = rs.signature();
+    } catch (const db::DbError &) {
+    }
     return values;
+}
+
+void CatalogueSession::requireShownEntry(db::Recordset &rs) const
+{
+    // After the catalogue was reopened the record set may stand elsewhere
+    // than on the entry shown; it is never taken for it.
+    if (m_shownSignature.isEmpty())
+        return;
+    QByteArray now;
+    try {
+        now = rs.signature();
+    } catch (const db::DbError &e) {
+        if (!e.isNoCurrentRow())
+            throw;
+    }
+    if (now != m_shownSignature)
+        throw db::DbError(db::ErrRowDeleted, QStringLiteral("The entry shown is no longer in the catalogue; "
+                                                            "nothing was written."));
+}
+
+// ---- Other programs on the same catalogue ----------------------------------------
+
+void CatalogueSession::catchUpWithFile()
+{
+    if (CatalogueConnection.fileReplaced())
+        reopenCatalogue();
+}
+
+void CatalogueSession::CatchUp()
+{
+    if (CatalogueConnection.fileReplaced()) {
+        reopenCatalogue();
+        return;
+    }
+    const qint64 version = CatalogueConnection.othersVersion();
+    if (version < 0 || version == m_othersVersion)
+        return;
+    m_othersVersion = version;
+    if (m_inAddMode)
+        return; // the count runs on its own there and the set is unordered
+    // Another program wrote: the set shown and the count follow it.
+    db::Recordset &rs = shownRecordset();
+    skipping([&] {
+        if (rs.isOpen())
+            rs.catchUp();
+    });
+    if (m_criteria.active) {
+        skipping([&] {
+            emit countTextChanged(QString::number(rs.recordCount()) + QStringLiteral(" records "));
+        });
+    } else {
+        skipping([&] { m_recordCount = MainRecordset.recordCount(); });
+        ShowRecordCount();
+    }
+}
+
+void CatalogueSession::reopenCatalogue()
+{
+    BusyPointer busy;
+    const QByteArray shown = m_shownSignature;
+    const QString view = m_inAddMode ? SavedViewField : MainRecordset.viewField;
+    // The lists and the report title open in their windows are opened again too.
+    std::vector<db::Lookup> openLists;
+    for (db::Lookup list : {db::Lookup::Category, db::Lookup::Rated, db::Lookup::MediaType})
+        if (lookupRecordset(list).isOpen())
+            openLists.push_back(list);
+    const bool titleOpen = ReportTitleRecordset.isOpen();
+    for (db::Recordset *rs : {&MainRecordset, &CriteriaRecordset, &ActorsRecordset, &CategoryRecordset,
+                              &RatedRecordset, &MediaTypeRecordset, &ReportTitleRecordset})
+        skipping([&] { rs->close(); });
+    CatalogueConnection.close();
+    // Positions of the old file mean nothing in the new one.
+    SavedPosition = {};
+    BookmarkPosition = {};
+    try {
+        CatalogueConnection.open(modMain().AppPath + QStringLiteral("Cinefile.mdb"));
+        m_othersVersion = CatalogueConnection.othersVersion();
+        if (m_inAddMode) {
+            MainRecordset.open(CatalogueConnection, db::sql::kAllEntries, db::CursorType::Keyset,
+                               db::LockType::Optimistic);
+        } else if (const db::View *v = db::viewForFieldAnyCase(view)) {
+            MainRecordset.open(CatalogueConnection, QLatin1String(v->sql), db::CursorType::Keyset,
+                               db::LockType::Optimistic);
+            MainRecordset.viewField = view;
+        }
+        if (m_criteria.active)
+            CriteriaRecordset.open(CatalogueConnection, db::sql::criteria(m_criteria.field), db::CursorType::Keyset,
+                                   db::LockType::Optimistic, {m_criteria.from, m_criteria.to});
+        skipping([&] {
+            ActorsRecordset.open(CatalogueConnection, db::sql::lookupValues(db::Lookup::Actors),
+                                 db::CursorType::Dynamic, db::LockType::Optimistic);
+        });
+        for (db::Lookup list : openLists)
+            skipping([&] {
+                lookupRecordset(list).open(CatalogueConnection, db::sql::lookupValues(list), db::CursorType::Dynamic,
+                                           db::LockType::Optimistic);
+            });
+        if (titleOpen)
+            skipping([&] {
+                ReportTitleRecordset.open(CatalogueConnection, db::sql::kReportTitle, db::CursorType::Dynamic,
+                                          db::LockType::Optimistic);
+            });
+        // Back to the entry shown, found by its values; where it is gone, the first one.
+        db::Recordset &rs = shownRecordset();
+        skipping([&] {
+            rs.moveFirst();
+            if (!shown.isEmpty() && !rs.findWhere(db::sql::sameEntry(), {shown}))
+                rs.moveFirst();
+        });
+        if (!m_inAddMode) {
+            skipping([&] { m_recordCount = MainRecordset.recordCount(); });
+            if (m_criteria.active)
+                skipping([&] {
+                    emit countTextChanged(QString::number(rs.recordCount()) + QStringLiteral(" records "));
+                });
+            else
+                ShowRecordCount();
+        }
+    } catch (const db::DbError &e) {
+        busy.restore();
+        feedback::msgBox(QStringLiteral("Another program replaced the catalogue file, and the new file could not "
+                                        "be opened.\r\n\r\n%1")
+                             .arg(e.description()),
+                         Buttons::OkOnly, Icon::Critical);
+        emit catalogueReopened();
+        return;
+    }
+    busy.restore();
+    feedback::msgBox(QStringLiteral("Another program replaced the catalogue file (for example Repair/Compact or "
+                                    "Delete All Records in another window of The Reelquist, or a copy put back "
+                                    "from a backup).\r\n\r\nThe catalogue has been opened again, at the same "
+                                    "entry where it is still there. Anything you typed is still shown."),
+                     Buttons::OkOnly, Icon::Information);
+    emit message(QStringLiteral("Catalogue reopened"));
+    emit catalogueReopened();
 }
 
 // ---- Opening and closing --------------------------------------------------------
@@ -172,23 +318,35 @@ void CatalogueSession::InitializeDatabase()
                              Buttons::OkOnly, Icon::Information);
         }
         CatalogueConnection.open(path);
-        // A file without the catalogue's tables is not a catalogue.
+        m_othersVersion = CatalogueConnection.othersVersion();
+        // A file without table Main, or with a Main that lacks a column, is
+        // not a catalogue; it is left untouched. Without the other tables the
+        // program runs: their own routines say what is missing.
         QStringList missing;
+        bool hasMain = false;
         {
-            QSqlQuery q = CatalogueConnection.prepare(db::sql::kTableExists);
-            for (const char *table : {"Main", "Actors", "Category", "Rated", "MediaType", "Options", "ReportTitle"}) {
-                q.bindValue(0, QLatin1String(table));
-                if (!q.exec() || !q.next())
-                    missing.append(QLatin1String(table));
-                q.finish();
-            }
+            QSqlQuery q = CatalogueConnection.prepare(db::sql::kMainColumns);
+            if (!q.exec())
+                db::throwQueryError(q, QStringLiteral("The catalogue could not be read"));
+            QStringList present;
+            while (q.next())
+                present.append(q.value(1).toString());
+            hasMain = !present.isEmpty();
+            for (const db::Column &c : db::mainColumns())
+                if (!present.contains(QLatin1String(c.name), Qt::CaseInsensitive))
+                    missing.append(QLatin1String(c.name));
         }
-        if (!missing.isEmpty()) {
+        if (!hasMain || !missing.isEmpty()) {
             CatalogueConnection.close();
             throw db::DbError(db::ErrUnspecified,
-                              QStringLiteral("'%1' is not a Reelquist catalogue: it has no table %2.")
-                                  .arg(path, missing.join(QStringLiteral(", "))));
+                              hasMain ? QStringLiteral("'%1' is not a Reelquist catalogue: its table Main has no "
+                                                       "column %2.")
+                                            .arg(path, missing.join(QStringLiteral(", ")))
+                                      : QStringLiteral("'%1' is not a Reelquist catalogue: it has no table Main.")
+                                            .arg(path));
         }
+        // Work files a stopped Repair/Compact left behind.
+        db::maintenance::removeLeftovers(db::maintenance::Paths::in(g.AppPath));
         // The catalogue opens in title order.
         const db::View *title = db::viewForField(QStringLiteral("Title"));
         MainRecordset.open(CatalogueConnection, QLatin1String(title->sql), db::CursorType::Keyset,
@@ -270,12 +428,21 @@ void CatalogueSession::GetOptions()
             OptionsRecordset.open(CatalogueConnection, db::sql::kOption, db::CursorType::ForwardOnly,
                                   db::LockType::ReadOnly, {n});
             const QVariant v = OptionsRecordset.value(QStringLiteral("optValue"));
-            // "-1" is on, "0" off; any other number counts as on, as a Boolean would.
+            // "-1" is on, "0" off; any other number counts as on, and the words
+            // True and False (any case) as themselves, as a Boolean conversion takes them.
+            const QString text = v.toString().trimmed();
             bool ok = false;
-            const int number = v.toString().trimmed().toInt(&ok);
+            const double number = text.toDouble(&ok);
+            ok = ok && std::isfinite(number); // "nan" and "inf" are no numbers here
+            bool on = number != 0;
+            if (!ok && (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                        || text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)) {
+                on = text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+                ok = true;
+            }
             if (v.isNull() || !ok)
                 throw db::DbError(13, QStringLiteral("Type mismatch"));
-            m_options.*flags[n - 1] = number != 0;
+            m_options.*flags[n - 1] = on;
             emit optionsChanged();
         }
     } catch (const db::DbError &e) {
@@ -318,6 +485,7 @@ void CatalogueSession::EndProgram()
 
 void CatalogueSession::SetViewOrder(const QString &field)
 {
+    catchUpWithFile();
     BusyPointer busy;
     MainRecordset.close();
     try {
@@ -348,6 +516,7 @@ void CatalogueSession::RestoreViewOrder()
 
 void CatalogueSession::MoveToEnd(bool last)
 {
+    CatchUp();
     db::Recordset &rs = shownRecordset();
     try {
         last ? rs.moveLast() : rs.moveFirst();
@@ -367,6 +536,7 @@ void CatalogueSession::MoveToEnd(bool last)
 
 void CatalogueSession::MoveNext()
 {
+    CatchUp();
     db::Recordset &rs = shownRecordset();
     const auto onError = stepError;
     bool atEnd = false;
@@ -391,6 +561,7 @@ void CatalogueSession::MoveNext()
 
 void CatalogueSession::MovePrevious()
 {
+    CatchUp();
     db::Recordset &rs = shownRecordset();
     const auto onError = stepError;
     const auto backToFirst = [&] {
@@ -417,6 +588,7 @@ void CatalogueSession::MovePrevious()
 
 void CatalogueSession::GoToBookmark()
 {
+    CatchUp();
     // Every step runs; a bookmark whose entry is gone simply lands nowhere.
     skipping([&] { MainRecordset.setBookmark(BookmarkPosition); });
     emit currentEntryChanged();
@@ -428,19 +600,89 @@ void CatalogueSession::GoToBookmark()
 
 void CatalogueSession::UpdateEntry(const EntryTexts &texts)
 {
+    catchUpWithFile();
     db::Recordset &rs = shownRecordset();
     try {
+        requireShownEntry(rs);
+        // A column whose text is the one shown is left out: it keeps its
+        // stored value byte for byte (a Null, or text that is not UTF-8).
+        for (const db::Column &c : db::mainColumns()) {
+            const QString name = QLatin1String(c.name);
+            const QString text = db::storedText(c.id, texts[size_t(c.id)]);
+            const QVariant read = rs.value(name);
+            if (read.isNull() ? !text.isEmpty() : read.toString() != text)
+                rs.setValue(name, text);
+        }
+        rs.update();
+    } catch (const db::DbError &e) {
+        rs.cancelUpdate();
+        if (!e.isConflict() && CatalogueConnection.fileReplaced())
+            reopenCatalogue(); // swapped while writing: nothing reached the new file
+        throw;
+    }
+}
+
+void CatalogueSession::OverwriteEntry(const EntryTexts &texts)
+{
+    db::Recordset &rs = shownRecordset();
+    rs.rereadRow();
+    m_shownSignature = rs.signature(); // the stored entry is now the one written over
+    UpdateEntry(texts);
+}
+
+void CatalogueSession::StoreAsNewEntry(const EntryTexts &texts)
+{
+    catchUpWithFile();
+    db::Recordset &rs = shownRecordset();
+    try {
+        rs.addNew();
         for (const db::Column &c : db::mainColumns())
             rs.setValue(QLatin1String(c.name), db::storedText(c.id, texts[size_t(c.id)]));
         rs.update();
     } catch (const db::DbError &) {
-        rs.cancelUpdate();
+        skipping([&] { rs.cancelUpdate(); });
         throw;
+    }
+    // The set is read again so the new entry stands in its place in the order.
+    skipping([&] { rs.catchUp(); });
+    m_othersVersion = CatalogueConnection.othersVersion();
+    if (!m_criteria.active)
+        skipping([&] { m_recordCount = MainRecordset.recordCount(); });
+    emit currentEntryChanged();
+    if (!m_criteria.active)
+        ShowRecordCount();
+}
+
+void CatalogueSession::ShowStoredEntry()
+{
+    db::Recordset &rs = shownRecordset();
+    skipping([&] {
+        rs.rereadRow();
+        rs.value(QStringLiteral("MediaNo")); // gone: the set catches up below
+    });
+    bool gone = false;
+    try {
+        rs.value(QStringLiteral("MediaNo"));
+    } catch (const db::DbError &) {
+        gone = true;
+    }
+    if (gone)
+        skipping([&] { rs.catchUp(); });
+    m_othersVersion = CatalogueConnection.othersVersion();
+    emit currentEntryChanged();
+    if (m_criteria.active) {
+        skipping([&] {
+            emit countTextChanged(QString::number(rs.recordCount()) + QStringLiteral(" records "));
+        });
+    } else {
+        skipping([&] { m_recordCount = MainRecordset.recordCount(); });
+        ShowRecordCount();
     }
 }
 
 std::optional<qint64> CatalogueSession::BeginAddMode()
 {
+    catchUpWithFile();
     SavedPosition = {};
     skipping([&] { SavedPosition = MainRecordset.bookmark(); });
     SaveViewOrder();
@@ -467,6 +709,7 @@ std::optional<qint64> CatalogueSession::BeginAddMode()
 
 void CatalogueSession::InsertEntry(const EntryTexts &texts)
 {
+    catchUpWithFile();
     db::Recordset &rs = MainRecordset;
     try {
         rs.addNew();
@@ -489,13 +732,30 @@ void CatalogueSession::LeaveAddMode(bool toSavedPosition)
 
 void CatalogueSession::DeleteEntry()
 {
+    catchUpWithFile();
     db::Recordset &rs = MainRecordset;
     try {
         try {
+            requireShownEntry(rs);
             rs.deleteCurrent();
         } catch (const db::DbError &e) {
             if (e.isNoCurrentRow())
                 throw;
+            if (e.isConflict()) {
+                // Nothing was deleted: what another program did stays, and is shown.
+                feedback::msgBox(e.number() == db::ErrRowChanged
+                                     ? QStringLiteral("Another program changed this entry after it was shown "
+                                                      "here, so it was not deleted.\r\n\r\nThe entry is now "
+                                                      "shown as it is stored. Delete it again if you still want "
+                                                      "it gone.")
+                                     : QStringLiteral("Another program had already deleted this entry."),
+                                 Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Delete"));
+                ShowStoredEntry();
+                emit message(QStringLiteral("Delete failed"));
+                return;
+            }
+            if (CatalogueConnection.fileReplaced())
+                reopenCatalogue();
             // The entry is still there: say so rather than "Record Deleted".
             feedback::msgBox(QStringLiteral("The entry could not be deleted.\r\n\r\n%1").arg(e.description()),
                              Buttons::OkOnly, Icon::Critical, QStringLiteral("Delete"));
@@ -533,6 +793,7 @@ void CatalogueSession::ShowRecordCount()
 
 bool CatalogueSession::MediaNoExists(const QString &mediaNo)
 {
+    catchUpWithFile();
     try {
         db::Recordset rs;
         rs.open(CatalogueConnection, db::sql::kMediaNoExists, db::CursorType::Static, db::LockType::ReadOnly,
@@ -547,6 +808,7 @@ bool CatalogueSession::MediaNoExists(const QString &mediaNo)
 
 CatalogueSession::SearchResult CatalogueSession::GoToEntry(const QString &field, const QString &text)
 {
+    CatchUp();
     BusyPointer busy;
     try {
         SavedPosition = MainRecordset.bookmark();
@@ -582,6 +844,7 @@ CatalogueSession::SearchResult CatalogueSession::GoToEntry(const QString &field,
 CatalogueSession::SearchResult CatalogueSession::EnterCriteria(const QString &field, const QString &from,
                                                                  const QString &to)
 {
+    catchUpWithFile();
     BusyPointer busy;
     try {
         SavedPosition = MainRecordset.bookmark();
@@ -652,6 +915,7 @@ void CatalogueSession::CancelSearch()
 
 QList<qint64> CatalogueSession::BrowseKeys()
 {
+    CatchUp();
     db::Recordset &rs = shownRecordset();
     EscPressed = false;
     db::Bookmark saved;
@@ -690,6 +954,7 @@ bool CatalogueSession::GoToBrowsedEntry(const QStringList &row)
 {
     if (leaveCurrentEntry && !leaveCurrentEntry())
         return false;
+    catchUpWithFile();
     BusyPointer busy;
     const auto cell = [&](db::Col c) { return row.value(int(c)); };
     QVariantList params;
@@ -733,6 +998,7 @@ bool CatalogueSession::GoToBrowsedEntry(const QStringList &row)
 
 std::vector<CatalogueSession::TallyRow> CatalogueSession::Tally(db::Col column)
 {
+    catchUpWithFile();
     std::vector<TallyRow> rows;
     try {
         QSqlQuery q = CatalogueConnection.prepare(db::sql::tally(column));
@@ -760,6 +1026,7 @@ db::Recordset &CatalogueSession::lookupRecordset(db::Lookup list)
 
 void CatalogueSession::AutoAddActor(const QString &name)
 {
+    catchUpWithFile();
     if (name.size() < 2 || !m_inAddMode)
         return;
     try {
@@ -791,6 +1058,7 @@ void CatalogueSession::AutoAddActor(const QString &name)
 
 QStringList CatalogueSession::OpenLookup(db::Lookup list)
 {
+    catchUpWithFile();
     db::Recordset &rs = lookupRecordset(list);
     rs.open(CatalogueConnection, db::sql::lookupValues(list), db::CursorType::Dynamic, db::LockType::Optimistic);
     return readValues(rs, QLatin1String(db::lookupTable(list).name));
@@ -823,6 +1091,7 @@ bool CatalogueSession::LookupHas(db::Lookup list, const QString &text)
 
 void CatalogueSession::AddLookupValue(db::Lookup list, const QString &value)
 {
+    catchUpWithFile();
     db::Recordset &rs = lookupRecordset(list);
     try {
         rs.addNew();
@@ -850,6 +1119,7 @@ bool CatalogueSession::FindLookupValue(db::Lookup list, const QString &text)
 
 void CatalogueSession::DeleteLookupValue(db::Lookup list, const QString &text, bool alsoFoundRow, int listIndex)
 {
+    catchUpWithFile();
     db::Recordset &rs = lookupRecordset(list);
     if (list == db::Lookup::Actors) {
         // The actor list deletes just the row found.
@@ -880,6 +1150,7 @@ void CatalogueSession::DeleteLookupValue(db::Lookup list, const QString &text, b
 
 std::optional<QString> CatalogueSession::OpenReportTitle()
 {
+    catchUpWithFile();
     ReportTitleRecordset.open(CatalogueConnection, db::sql::kReportTitle, db::CursorType::Dynamic,
                               db::LockType::Optimistic);
     if (ReportTitleRecordset.bof() && ReportTitleRecordset.eof())
@@ -889,11 +1160,29 @@ std::optional<QString> CatalogueSession::OpenReportTitle()
 
 bool CatalogueSession::StoreReportTitle(const QString &title)
 {
-    const bool adding = ReportTitleRecordset.bof() && ReportTitleRecordset.eof();
-    if (adding)
-        ReportTitleRecordset.addNew();
-    ReportTitleRecordset.setValue(QStringLiteral("Title"), title);
-    ReportTitleRecordset.update();
+    catchUpWithFile();
+    db::Recordset &rs = ReportTitleRecordset;
+    const QString again = QStringLiteral("Another program stored a report title after this window showed it; "
+                                         "nothing was written. Click Update again to store yours over it.");
+    const bool adding = rs.bof() && rs.eof();
+    try {
+        if (adding) {
+            // Added only while the table is still empty: a title another copy
+            // stored meanwhile is not left behind a second row.
+            rs.requery();
+            if (!(rs.bof() && rs.eof()))
+                throw db::DbError(db::ErrRowChanged, again);
+            rs.addNew();
+        }
+        rs.setValue(QStringLiteral("Title"), title);
+        rs.update();
+    } catch (const db::DbError &e) {
+        skipping([&] { rs.cancelUpdate(); });
+        if (!e.isConflict())
+            throw;
+        skipping([&] { rs.requery(); }); // the next Update writes over what is stored now
+        throw db::DbError(e.number(), again);
+    }
     return adding;
 }
 
@@ -950,6 +1239,7 @@ void CatalogueSession::RepairDatabase(bool interactive)
         } catch (const db::DbError &) {
             lock.reset();
             QFile::remove(paths.rebuilt);
+            QFile::remove(paths.rebuilt + QStringLiteral("-journal"));
             emit progressFinished();
             feedback::msgBox(kCompactFailed, Buttons::OkOnly, Icon::Critical);
             EndProgram();
@@ -1005,6 +1295,7 @@ bool CatalogueSession::DeleteAllRecords()
             return false;
     }
     emit message(QStringLiteral("Deleting records..."));
+    catchUpWithFile(); // the entries to delete are those of the file now in place
     try {
         if (MainRecordset.eof()) {
             emit message(QStringLiteral("Database empty"));

@@ -92,8 +92,15 @@ public:
     QString viewField() const { return MainRecordset.viewField; }
     // The record set the main window shows and moves through.
     db::Recordset &shownRecordset();
-    // The shown entry's values.
+    // The shown entry's values. The entry read here is the one a save or a
+    // delete may write to: the window shows what this returns.
     EntryValues currentEntry() const;
+
+    // ---- Other programs on the same catalogue ------------------------------
+    // Before a command reads or writes: when another program replaced the
+    // catalogue file, opens the new one at the same view and entry (and says
+    // so once); when it changed entries, the shown set and the count catch up.
+    void CatchUp();
 
     // ---- Opening and closing ------------------------------------------------
     // Opens the catalogue in title order and reads the lookup lists; a failure is reported.
@@ -122,7 +129,19 @@ public:
     // ---- Entries ------------------------------------------------------------
     // Writes the typed texts into the shown entry, list texts cut to their
     // columns' lengths. Throws DbError; nothing is written then.
+    // Only the columns whose text differs from the shown entry's are written,
+    // and only while the stored entry is still the one shown: otherwise
+    // nothing is written and a DbError with isConflict() tells why.
     void UpdateEntry(const EntryTexts &texts);
+    // After a conflict: the stored entry is read again and the typed texts
+    // written over it (what is stored then matches the window). Throws DbError.
+    void OverwriteEntry(const EntryTexts &texts);
+    // After a conflict on an entry another program deleted: the typed texts
+    // are stored as a new entry, which is then shown. Throws DbError.
+    void StoreAsNewEntry(const EntryTexts &texts);
+    // After a conflict: the entry as stored now (or, when it is gone, the one
+    // in its place) is shown, with the count brought up to date.
+    void ShowStoredEntry();
     // Reopens the catalogue for adding; returns the number after the largest
     // stored media number, or nothing when there is none.
     std::optional<qint64> BeginAddMode();
@@ -220,6 +239,9 @@ signals:
     void message(const QString &text);
     void bookmarkEnabledChanged(bool on);
     void optionsChanged();
+    // The catalogue file was opened again because another program replaced
+    // it; the shown entry is the same one where it could be found.
+    void catalogueReopened();
     // A lookup list was read afresh (values in no particular order), a value
     // was added, or removed (at listIndex, and every equal one when every).
     void lookupFilled(db::Lookup list, const QStringList &values, bool sorted);
@@ -235,6 +257,11 @@ private:
     void fillList(db::Lookup list, const char *procedure);
     void setCriteria(const Criteria &criteria);
     db::csv::Progress csvProgress(qint64 total);
+    void reopenCatalogue();
+    // The replaced-file half of CatchUp, for writes: the shown entry stays as read.
+    void catchUpWithFile();
+    // Throws ErrRowDeleted when the record set no longer stands on the entry shown.
+    void requireShownEntry(db::Recordset &rs) const;
 
     bool m_inAddMode = false;
     Criteria m_criteria;
@@ -242,4 +269,6 @@ private:
     qint64 m_recordCount = 0;
     Options m_options;
     bool m_bookmarkEnabled = false;
+    mutable QByteArray m_shownSignature; // the entry the window shows, as read
+    qint64 m_othersVersion = -1;         // other programs' commits, when last caught up with
 };

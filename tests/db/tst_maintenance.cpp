@@ -20,6 +20,9 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace testsupport;
 using feedback::Answer;
 namespace fbt = feedback::testing;
@@ -126,6 +129,79 @@ private slots:
         // The catalogue works on.
         w->CmdNext->click();
         QVERIFY(!w->txtTitle->text().isEmpty());
+    }
+
+    void repairAndDeleteAllKeepTheCatalogueMode_data()
+    {
+        QTest::addColumn<bool>("deleteAll");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("repair, private") << false << 0600;
+        QTest::newRow("repair, group") << false << 0640;
+        QTest::newRow("delete all, private") << true << 0600;
+    }
+    void repairAndDeleteAllKeepTheCatalogueMode()
+    {
+        QFETCH(bool, deleteAll);
+        QFETCH(int, mode);
+        fx = std::make_unique<Fixture>();
+        fx->lay(films(5));
+        QVERIFY(QFile::setPermissions(fx->catalogue(), QFileDevice::Permissions(mode == 0600 ? 0x6000 : 0x6040)));
+        QCOMPARE(int(QFileInfo(fx->catalogue()).permissions() & 0x0fff), mode == 0600 ? 0x0600 : 0x0640);
+        w = fx->openMain();
+        fbt::reset();
+        fbt::answerNext(Answer::Yes);
+        fbt::answerNext(Answer::Yes);
+        if (deleteAll)
+            w->DeleteAllRecords();
+        else
+            w->mnuRepairDatabase->trigger();
+        QVERIFY(QFile::exists(path("Cinefile.BAK")));
+        for (const char *name : {"Cinefile.mdb", "Cinefile.BAK"}) {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(path(name)).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 07777), mode);
+            QCOMPARE(info.st_uid, ::getuid());
+        }
+    }
+
+    void leftoverWorkFilesGoAtStartAndNothingElse()
+    {
+        fx = std::make_unique<Fixture>();
+        fx->lay(films(3));
+        // Left by a Repair/Compact or Delete All Records that was killed, and files of the user's own.
+        const QStringList leftovers{"Cinefile.BAK.new", "CinefileREBUILT.mdb", "CinefileREBUILT.mdb-journal"};
+        const QStringList others{"Cinefile.BAK", "Cinefile.BAK.new.txt", "CinefileREBUILT.mdb-journal.old",
+                                 "Notes.mdb-journal", "cinefile.bak.new"};
+        for (const QString &name : leftovers + others) {
+            QFile f(fx->dir() + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("work");
+        }
+        w = fx->openMain();
+        for (const QString &name : leftovers)
+            QVERIFY2(!QFile::exists(fx->dir() + "/" + name), qPrintable(name));
+        for (const QString &name : others)
+            QCOMPARE(bytes(fx->dir() + "/" + name), QByteArray("work"));
+        QCOMPARE(fx->endProgramCalls(), 0);
+        QCOMPARE(w->lblMsgBar3->text(), QString("3 Movies "));
+    }
+
+    void leftoversOfARepairRunningElsewhereStay()
+    {
+        fx = std::make_unique<Fixture>();
+        fx->lay(films(3));
+        QFile work(path("CinefileREBUILT.mdb"));
+        QVERIFY(work.open(QIODevice::WriteOnly));
+        work.write("work");
+        work.close();
+        // Another copy of the program is compacting: it holds the catalogue's write lock.
+        db::Connection other;
+        other.open(fx->catalogue());
+        other.beginTransaction();
+        w = fx->openMain();
+        other.rollback();
+        QCOMPARE(bytes(path("CinefileREBUILT.mdb")), QByteArray("work"));
+        QCOMPARE(fx->endProgramCalls(), 0);
     }
 
     void aFailedCompactionEndsAndLeavesTheCatalogue()

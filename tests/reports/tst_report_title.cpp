@@ -68,6 +68,30 @@ private slots:
         reports::restoreDefaultHooks();
     }
 
+    void aTitleStoredByAnotherProgramMeanwhileIsNotWrittenOverUnasked_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::newRow("changed there") << QStringList{"Old"};
+        QTest::newRow("added there") << QStringList{};
+    }
+    void aTitleStoredByAnotherProgramMeanwhileIsNotWrittenOverUnasked()
+    {
+        QFETCH(QStringList, before);
+        FrmReportTitle *e = open(before);
+        // Another copy of the program stores its title while this window is open.
+        if (before.isEmpty())
+            fx->sql("INSERT INTO ReportTitle (Title) VALUES ('Theirs')");
+        else
+            fx->sql("UPDATE ReportTitle SET Title = 'Theirs'");
+        e->txtReportTitle->setText("Mine");
+        e->CmdUpdate->click();
+        QVERIFY2(fbt::lastBox().text.contains("Another program stored a report title"), qPrintable(fbt::lastBox().text));
+        QCOMPARE(stored(), QStringList{"Theirs"});
+        // Asked again, the user's title goes over it, still in one row.
+        e->CmdUpdate->click();
+        QCOMPARE(stored(), QStringList{"Mine"});
+    }
+
     void theWindowAsDesigned()
     {
         FrmReportTitle *e = open({"My Film Collection"});

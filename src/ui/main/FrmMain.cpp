@@ -536,6 +536,11 @@ void FrmMain::connectSession()
         return OfferToSave();
     };
     connect(&s, &CatalogueSession::currentEntryChanged, this, &FrmMain::ShowCurrentRecord);
+    connect(&s, &CatalogueSession::catalogueReopened, this, [this] {
+        // Typed edits and a new entry being added stay as they are.
+        if (!RecordChanged && !m_session.InAddMode())
+            ShowCurrentRecord();
+    });
     connect(&s, &CatalogueSession::viewChanged, this, [this](const QString &field) {
         QString caption = field;
         SetViewCaption(caption);

@@ -146,6 +146,10 @@ private:
     bool OfferToSave();
     // The typed texts of the entry, in table order.
     std::array<QString, 9> typedEntry() const;
+    // Another program changed or deleted the entry being saved (nothing was
+    // written): the user writes theirs anyway or sees what is stored now.
+    enum class Settled { Written, Dropped, Failed };
+    Settled settleConflict(int errorNumber);
     void BeginAddMode();
     void InsertEntry();
     void clearFieldsButMediaNo(); // a new entry starts from these empty

@@ -172,6 +172,15 @@ bool FrmMain::SaveChanges()
     // A media number typed without its zeros is stored in the six-digit form,
     // whichever way the save was reached (the field may still have the focus).
     FormatMediaNo(txtMediaNo);
+    const auto notSaved = [this](const db::DbError &e) {
+        // Nothing was stored: say so, and keep the edits where they are.
+        feedback::msgBox(QStringLiteral("The changes to this entry could not be saved.\r\n\r\n%1\r\n\r\n"
+                                        "Your changes are still shown. Make sure the catalogue file can be "
+                                        "written, then click Update again.")
+                             .arg(e.description()),
+                         Buttons::OkOnly, Icon::Critical, QStringLiteral("Update Record"));
+        lblMsgBar1->setText(QStringLiteral("Record not saved"));
+    };
     try {
         m_session.UpdateEntry(typedEntry());
     } catch (const db::DbError &e) {
@@ -181,14 +190,21 @@ bool FrmMain::SaveChanges()
             SaveRequested = true;
             return true;
         }
-        // Nothing was stored: say so, and keep the edits where they are.
-        feedback::msgBox(QStringLiteral("The changes to this entry could not be saved.\r\n\r\n%1\r\n\r\n"
-                                        "Your changes are still shown. Make sure the catalogue file can be "
-                                        "written, then click Update again.")
-                             .arg(e.description()),
-                         Buttons::OkOnly, Icon::Critical, QStringLiteral("Update Record"));
-        lblMsgBar1->setText(QStringLiteral("Record not saved"));
-        return false;
+        if (!e.isConflict()) {
+            notSaved(e);
+            return false;
+        }
+        switch (settleConflict(e.number())) {
+        case Settled::Written:
+            break;
+        case Settled::Dropped:
+            lblMsgBar1->setText(QStringLiteral("Record not saved"));
+            RecordChanged = false;
+            SaveRequested = true;
+            return false; // the user looks at what is stored before going on
+        case Settled::Failed:
+            return false;
+        }
     }
     lblMsgBar1->setText(QStringLiteral("Record Updated"));
     if (!m_session.CriteriaMode())
@@ -196,6 +212,46 @@ bool FrmMain::SaveChanges()
     RecordChanged = false;
     SaveRequested = true;
     return true;
+}
+
+FrmMain::Settled FrmMain::settleConflict(int errorNumber)
+{
+    // Asked again as long as another program keeps changing the entry under the answer.
+    for (;;) {
+        const bool deleted = errorNumber == db::ErrRowDeleted;
+        const QString question =
+            deleted ? QStringLiteral("Another program deleted this entry after it was shown here, so your changes "
+                                     "were not saved.\r\n\r\n"
+                                     "Yes: store what is shown as a new entry.\r\n"
+                                     "No: drop your changes and see the catalogue as it is now.")
+                    : QStringLiteral("Another program changed this entry after it was shown here, so your changes "
+                                     "were not saved.\r\n\r\n"
+                                     "Yes: write what is shown over the stored entry.\r\n"
+                                     "No: drop your changes and see the entry as it is stored now.");
+        if (feedback::msgBox(question, Buttons::YesNo, Icon::Exclamation, QStringLiteral("Update Record"))
+            != Answer::Yes) {
+            m_session.ShowStoredEntry();
+            return Settled::Dropped;
+        }
+        try {
+            if (deleted)
+                m_session.StoreAsNewEntry(typedEntry());
+            else
+                m_session.OverwriteEntry(typedEntry());
+            return Settled::Written;
+        } catch (const db::DbError &e) {
+            if (!e.isConflict()) {
+                feedback::msgBox(QStringLiteral("The changes to this entry could not be saved.\r\n\r\n%1\r\n\r\n"
+                                                "Your changes are still shown. Make sure the catalogue file can "
+                                                "be written, then click Update again.")
+                                     .arg(e.description()),
+                                 Buttons::OkOnly, Icon::Critical, QStringLiteral("Update Record"));
+                lblMsgBar1->setText(QStringLiteral("Record not saved"));
+                return Settled::Failed;
+            }
+            errorNumber = e.number();
+        }
+    }
 }
 
 // ---- Rating and description ------------------------------------------------

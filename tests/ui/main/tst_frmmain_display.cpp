@@ -364,18 +364,58 @@ private slots:
         QTest::newRow("zero length") << QByteArray("") << "Unrecognized database format";
         QTest::newRow("text file") << QByteArray("this is not a catalogue\n") << "Unrecognized database format";
         QTest::newRow("truncated") << QByteArray("SQLite format 3\0\x10\0\x01\x01\0\x40\x20\x20", 24)
-                                   << "Unrecognized database format";
-        QTest::newRow("foreign SQLite") << QByteArray("create") << "is not a Reelquist catalogue";
+                                   << "the catalogue file is damaged (";
+        QTest::newRow("foreign SQLite") << QByteArray("create") << "is not a Reelquist catalogue: it has no table Main.";
+        // Made from a real catalogue (see below); damage names the way back.
+        QTest::newRow("cut short") << QByteArray("cut") << "Put back a copy of it, such as Cinefile.BAK";
+        QTest::newRow("junk after the header") << QByteArray("junk") << "Put back a copy of it, such as Cinefile.BAK";
+        QTest::newRow("schema page flipped") << QByteArray("flip") << "Put back a copy of it, such as Cinefile.BAK";
+        QTest::newRow("bad page size") << QByteArray("pagesize") << "Put back a copy of it, such as Cinefile.BAK";
+        QTest::newRow("locked by another program") << QByteArray("lock") << "in use by another program";
+        QTest::newRow("Main lacks columns") << QByteArray("columns")
+                                            << "its table Main has no column Rated, Description.";
+        QTest::newRow("broken link") << QByteArray("link") << "is a link to '";
     }
     void unusableCatalogueIsReportedAndEndsTheProgram()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, says);
         Fixture fx;
+        db::Connection holder; // another program holding the file locked
         if (content == "create") {
             db::Connection c;
             c.create(fx.catalogue());
             c.execute("CREATE TABLE Films (Name TEXT)");
+        } else if (content == "columns") {
+            db::Connection c;
+            c.create(fx.catalogue());
+            c.execute("CREATE TABLE Main (MediaNo, MediaType, Rating, Title, Category, Actor1, Actor2)");
+        } else if (content == "link") {
+            QVERIFY(QFile::link(fx.dir() + "/gone.mdb", fx.catalogue()));
+        } else if (content == "lock") {
+            fx.lay(kFilms);
+            holder.open(fx.catalogue());
+            holder.execute("BEGIN EXCLUSIVE");
+        } else if (QList<QByteArray>{"cut", "junk", "flip", "pagesize"}.contains(content)) {
+            QList<db::Film> films;
+            for (int i = 1; i <= 400; ++i)
+                films << film(QString::number(i).rightJustified(6, '0'), QString("Film %1").arg(i));
+            fx.lay(films);
+            QFile f(fx.catalogue());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+            if (content == "cut")
+                bytes.truncate(pageSize / 2); // inside the schema page
+            else if (content == "junk")
+                bytes.replace(100, pageSize - 100, QByteArray(pageSize - 100, '\x5a'));
+            else if (content == "flip")
+                for (int i = 100; i < pageSize; ++i)
+                    bytes[i] = char(~uchar(bytes[i]));
+            else
+                bytes[16] = '\x03', bytes[17] = '\x00'; // 768: not a power of two
+            f.resize(0);
+            f.write(bytes);
         } else if (!content.isNull() || QByteArray(QTest::currentDataTag()) == "zero length") {
             QFile f(fx.catalogue());
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -397,6 +437,10 @@ private slots:
         QCOMPARE(boxes.first().title, QString("The Reelquist"));
         QVERIFY(boxes.last().text.endsWith(") in procedure Form_Load of Form 'FrmMain'"));
         QCOMPARE(fx.endProgramCalls(), 1);
+        if (content == "link")
+            QVERIFY2(boxes.first().text.contains(fx.dir() + "/gone.mdb"), qPrintable(boxes.first().text));
+        if (content == "lock")
+            holder.close();
         QFile f(fx.catalogue());
         QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>"), before); // nothing written
         QCOMPARE(QDir(fx.dir()).entryList(QDir::Files).size(), before == "<none>" ? 0 : 1);
@@ -487,6 +531,62 @@ private slots:
         QVERIFY(w->mnuOptionsAddActor->isChecked());
         QVERIFY(session().options().autoAddActor);
         QVERIFY(!w->mnuOptionsBookmark->isChecked());
+        QVERIFY(w->mnuReportFullReport->isChecked());
+    }
+
+    void optionWordsConvertAsBooleans_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("read"); // false: the error box, the design mark stays
+        QTest::addColumn<bool>("on");
+        QTest::newRow("True") << "True" << true << true;
+        QTest::newRow("false, any case") << "fALSE" << true << false;
+        QTest::newRow("spaced TRUE") << " TRUE " << true << true;
+        QTest::newRow("a number") << "2" << true << true;
+        QTest::newRow("zero") << "0" << true << false;
+        QTest::newRow("a word") << "Yes" << false << false;
+        QTest::newRow("nan") << "nan" << false << false;
+    }
+    void optionWordsConvertAsBooleans()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, read);
+        QFETCH(bool, on);
+        Fixture fx;
+        fx.lay(kFilms);
+        fx.sql("UPDATE Options SET optValue = ? WHERE option = 1", {value});
+        FrmMain *w = fx.openMain(false);
+        const bool boxed = !feedback::testing::boxes().isEmpty()
+            && feedback::testing::lastBox().text.endsWith(") in procedure GetOptions of Form 'FrmMain'");
+        QCOMPARE(boxed, !read);
+        if (!boxed)
+            QVERIFY(feedback::testing::boxes().isEmpty());
+        QCOMPARE(w->mnuOptionsAddActor->isChecked(), on);
+        QCOMPARE(fx.endProgramCalls(), 0);
+    }
+
+    void aCatalogueWithoutOptionsOrReportTitleRuns_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("says"); // the one box at start, or none
+        QTest::newRow("no Options") << "Options" << ") in procedure GetOptions of Form 'FrmMain'";
+        QTest::newRow("no ReportTitle") << "ReportTitle" << "";
+    }
+    void aCatalogueWithoutOptionsOrReportTitleRuns()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, says);
+        Fixture fx;
+        fx.lay(kFilms);
+        fx.sql("DROP TABLE " + table);
+        FrmMain *w = fx.openMain(false);
+        const auto boxes = feedback::testing::boxes();
+        QCOMPARE(boxes.size(), says.isEmpty() ? 0 : 1);
+        if (!says.isEmpty())
+            QVERIFY2(boxes.first().text.endsWith(says), qPrintable(boxes.first().text));
+        QCOMPARE(fx.endProgramCalls(), 0);
+        QCOMPARE(w->txtTitle->text(), QString("Alien"));
+        QVERIFY(w->mnuOptionsBookmark->isChecked()); // design values
         QVERIFY(w->mnuReportFullReport->isChecked());
     }
 
