@@ -126,11 +126,20 @@ void printRow(const char *op, int size, const std::vector<double> &ours, const s
     std::fflush(stdout);
 }
 
+// BENCH_ONLY picks the rows whose name holds its text (all when unset).
+bool wanted(const char *op)
+{
+    const QByteArray only = qgetenv("BENCH_ONLY");
+    return only.isEmpty() || QByteArray(op).contains(only);
+}
+
 // Times ours and the baseline in interleaved repetitions (the order of the two
 // alternating), each after its untimed preparation, and prints the row.
 void measure(const char *op, int size, const std::function<void()> &ours, const std::function<void()> &base,
              const std::function<void()> &prepareOurs = {}, const std::function<void()> &prepareBase = {})
 {
+    if (!wanted(op))
+        return;
     std::vector<double> o, b;
     const auto runOurs = [&] {
         if (prepareOurs)
@@ -309,6 +318,13 @@ void benchSize(int size, const QString &dir)
     std::unique_ptr<FrmMain> w;
     // Building the widgets is not the catalogue's work: each opening gets a
     // new session and window, untimed, and times Form_Load.
+    const auto reopen = [&] {
+        w.reset();
+        sessionOwner.reset();
+        setUpModMain();
+        sessionOwner = std::make_unique<CatalogueSession>();
+        w = std::make_unique<FrmMain>(*sessionOwner);
+    };
     measure("open, first entry", size, [&] { w->Form_Load(); }, [&] {
         Raw r(work);
         r.run("SELECT rowid FROM Main ORDER BY Title, MediaNo");
@@ -317,13 +333,11 @@ void benchSize(int size, const QString &dir)
         r.run("SELECT Rated FROM Rated");
         r.run("SELECT Actors FROM Actors");
         r.run("SELECT * FROM Main ORDER BY Title, MediaNo LIMIT 1");
-    }, [&] {
-        w.reset();
-        sessionOwner.reset();
-        setUpModMain();
-        sessionOwner = std::make_unique<CatalogueSession>();
-        w = std::make_unique<FrmMain>(*sessionOwner);
-    });
+    }, reopen);
+    if (!w) {
+        reopen();
+        w->Form_Load();
+    }
     CatalogueSession &session = *sessionOwner;
     if (qEnvironmentVariableIsSet("BENCH_DETAIL")) {
         row("  GetActors", size, seconds([&] { session.GetActors(); }), 0);
@@ -444,8 +458,9 @@ void benchSize(int size, const QString &dir)
             raw.run("DELETE FROM Main WHERE rowid = (SELECT max(rowid) FROM Main)");
     });
 
-    // Typing into an actor box and opening its list with 150,000 actors.
-    {
+    // Typing into an actor box and opening its list with 150,000 actors;
+    // each time just after the list is filled, when nothing is cached yet.
+    if (wanted("actor box")) {
         QStringList more;
         {
             raw.run("BEGIN");
@@ -475,6 +490,7 @@ void benchSize(int size, const QString &dir)
         }, [&] { raw.run("SELECT Actors FROM Actors WHERE Actors LIKE 'M%' ORDER BY Actors LIMIT 20"); }, [&] {
             if (box->lineEdit())
                 box->lineEdit()->clear();
+            session.GetActors();
             QApplication::processEvents();
         });
         measure("actor box: open list (150k)", size, [&] {
@@ -482,6 +498,7 @@ void benchSize(int size, const QString &dir)
             QApplication::processEvents();
         }, [&] { raw.run("SELECT Actors FROM Actors ORDER BY Actors LIMIT 40"); }, [&] {
             box->hidePopup();
+            session.GetActors();
             QApplication::processEvents();
         });
         box->hidePopup();
@@ -490,7 +507,7 @@ void benchSize(int size, const QString &dir)
 
     // The report preview: Print to Screen of the full report until its first
     // page is shown, then the peak memory after paging through 100 pages.
-    if (!qEnvironmentVariableIsSet("BENCH_NO_PREVIEW")) {
+    if (wanted("preview") && !qEnvironmentVariableIsSet("BENCH_NO_PREVIEW")) {
         reports::ReportEngine engine(session.CatalogueConnection, w.get());
         engine.ReportFileName = QStringLiteral(REELQUIST_TEMPLATES "/Cinefile1.Rpt");
         engine.Destination = reports::OutputTo::Window;
@@ -533,7 +550,7 @@ void benchSize(int size, const QString &dir)
 
     // Reports: every page rendered to a PDF file; per page, beside reading the
     // same rows in report order.
-    if (size <= 100000) {
+    if (size <= 100000 && wanted("report ") && !qEnvironmentVariableIsSet("BENCH_NO_PDF")) {
         for (const char *tmpl : {"Cinefile2.Rpt", "Cinefile1.Rpt"}) {
             reports::RunSettings settings;
             settings.templatePath = QStringLiteral(REELQUIST_TEMPLATES) + QLatin1Char('/') + QLatin1String(tmpl);
