@@ -109,6 +109,9 @@ void setList(QComboBox *box, QStringListModel *list)
         return;
     auto *matches = new PrefixMatches(list, list);
     completer->setModel(matches);
+    // Its suggestion list is one line a row too; a letter can match thousands.
+    if (auto *popup = qobject_cast<QListView *>(completer->popup()))
+        popup->setUniformItemSizes(true);
     QObject::connect(edit, &QLineEdit::textEdited, matches, [matches](const QString &text) { matches->match(text); });
 }
 
@@ -133,9 +136,15 @@ int insert(const QList<QComboBox *> &boxes, const QString &value)
     if (boxes.isEmpty())
         return -1;
     QComboBox *first = boxes.first();
-    int at = 0;
-    while (at < first->count() && db::compareCatalogueText(first->itemText(at), value) <= 0)
-        ++at;
+    // After every equal entry, found by halving: lists can be long.
+    int at = 0, end = first->count();
+    while (at < end) {
+        const int mid = at + (end - at) / 2;
+        if (db::compareCatalogueText(first->itemText(mid), value) <= 0)
+            at = mid + 1;
+        else
+            end = mid;
+    }
     for (QComboBox *box : boxes)
         quietly(box, [&] { box->insertItem(at, value); });
     return at;
