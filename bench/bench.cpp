@@ -12,6 +12,8 @@
 #include "ui/find/FrmSearch.h"
 #include "session/CatalogueSession.h"
 #include "ui/main/FrmMain.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 
 #include <sqlite3.h>
@@ -23,6 +25,8 @@
 #include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +35,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -55,11 +60,115 @@ long peakKb()
     return 0;
 }
 
+long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// Starts the peak resident memory again from the present size, so a row's
+// peak is its own and not the browse fill's before it.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+int repetitions()
+{
+    const int n = qEnvironmentVariableIntValue("BENCH_REPS");
+    return n >= 1 ? n : 5;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QByteArray spread(const std::vector<double> &v, double scale, int decimals)
+{
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return QByteArray::number(*lo * scale, 'f', decimals) + '-' + QByteArray::number(*hi * scale, 'f', decimals);
+}
+
+void header()
+{
+    std::printf("%-30s %8s %10s %17s %10s %17s %6s %13s %7s\n", "operation", "films", "ours ms", "(spread)",
+                "base ms", "(spread)", "ratio", "(spread)", "peak MB");
+    std::fflush(stdout);
+}
+
+// A row from its samples: medians, their spread, the ratio of the medians and
+// the spread of the ratios of the repetitions.
+void printRow(const char *op, int size, const std::vector<double> &ours, const std::vector<double> &base,
+              double peakMb = -1)
+{
+    const double mo = median(ours), mb = median(base);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < base.size(); ++i)
+        if (base[i] > 0)
+            ratios.push_back(ours[i] / base[i]);
+    std::printf("%-30s %8d %10.2f %17s %10.2f %17s %6.2f %13s %7.1f\n", op, size, mo * 1000,
+                ("(" + spread(ours, 1000, 2) + ")").constData(), mb * 1000,
+                base.empty() ? "" : ("(" + spread(base, 1000, 2) + ")").constData(), mb > 0 ? mo / mb : 0.0,
+                ratios.empty() ? "" : ("(" + spread(ratios, 1, 2) + ")").constData(),
+                peakMb >= 0 ? peakMb : peakKb() / 1024.0);
+    std::fflush(stdout);
+}
+
+// BENCH_ONLY picks the rows whose name holds its text (all when unset).
+bool wanted(const char *op)
+{
+    const QByteArray only = qgetenv("BENCH_ONLY");
+    return only.isEmpty() || QByteArray(op).contains(only);
+}
+
+// Times ours and the baseline in interleaved repetitions (the order of the two
+// alternating), each after its untimed preparation, and prints the row.
+void measure(const char *op, int size, const std::function<void()> &ours, const std::function<void()> &base,
+             const std::function<void()> &prepareOurs = {}, const std::function<void()> &prepareBase = {})
+{
+    if (!wanted(op))
+        return;
+    std::vector<double> o, b;
+    const auto runOurs = [&] {
+        if (prepareOurs)
+            prepareOurs();
+        o.push_back(seconds(ours));
+    };
+    const auto runBase = [&] {
+        if (!base)
+            return;
+        if (prepareBase)
+            prepareBase();
+        b.push_back(seconds(base));
+    };
+    for (int i = 0; i < repetitions(); ++i) {
+        if (i % 2) {
+            runBase();
+            runOurs();
+        } else {
+            runOurs();
+            runBase();
+        }
+    }
+    printRow(op, size, o, b);
+}
+
+// A single timing, for the detail rows.
 void row(const char *op, int size, double ours, double base)
 {
-    std::printf("%-28s %9d %10.4f %10.4f %7.2f %8.1f\n", op, size, ours, base, base > 0 ? ours / base : 0.0,
-                peakKb() / 1024.0);
-    std::fflush(stdout);
+    printRow(op, size, {ours}, {base});
 }
 
 // ---- the catalogue generator -------------------------------------------------
@@ -98,7 +207,7 @@ void generate(const QString &path, int n)
     // Thousands of actors: first name, last name and a number of films.
     QStringList actors;
     for (int i = 0; i < 4000; ++i)
-        actors << QStringLiteral("%1 %2%3").arg(QLatin1String(g.of(kFirst)), QString::fromUtf8(g.of(kLast)),
+        actors << QStringLiteral("%1 %2%3").arg(QString::fromUtf8(g.of(kFirst)), QString::fromUtf8(g.of(kLast)),
                                                 i < 1440 ? QString() : QStringLiteral(" %1").arg(i));
     c.beginTransaction();
     for (const QString &a : actors)
@@ -159,6 +268,25 @@ struct Raw {
         sqlite3_finalize(st);
         return rows;
     }
+    // One row by its row id, through one statement prepared once.
+    void row(qint64 id)
+    {
+        if (!m_byId)
+            sqlite3_prepare_v3(h, "SELECT * FROM Main WHERE rowid = ?", -1, SQLITE_PREPARE_PERSISTENT, &m_byId, nullptr);
+        sqlite3_bind_int64(m_byId, 1, id);
+        if (sqlite3_step(m_byId) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(m_byId); ++i)
+                m_bytes += sqlite3_column_bytes(m_byId, i);
+        sqlite3_reset(m_byId);
+    }
+    void close()
+    {
+        sqlite3_finalize(m_byId);
+        m_byId = nullptr;
+        c.close();
+    }
+    ~Raw() { sqlite3_finalize(m_byId); }
+    sqlite3_stmt *m_byId = nullptr;
 };
 
 void benchSize(int size, const QString &dir)
@@ -178,29 +306,39 @@ void benchSize(int size, const QString &dir)
     };
     fresh();
 
-    resetModMain();
-    feedback::testing::enable();
-    ModMain &g = modMain();
-    g.AppPath = home;
-    g.endProcess = [] {};
-    InitAboutTexts();
-
-    CatalogueSession session;
-    auto w = std::make_unique<FrmMain>(session); // building the widgets is not the catalogue's work
-    const double openOurs = seconds([&] { w->Form_Load(); });
-    double openBase;
-    {
-        openBase = seconds([&] {
-            Raw r(work);
-            r.run("SELECT rowid FROM Main ORDER BY Title, MediaNo");
-            r.run("SELECT Category FROM Category");
-            r.run("SELECT MediaType FROM MediaType");
-            r.run("SELECT Rated FROM Rated");
-            r.run("SELECT Actors FROM Actors");
-            r.run("SELECT * FROM Main ORDER BY Title, MediaNo LIMIT 1");
-        });
+    const auto setUpModMain = [&] {
+        resetModMain();
+        feedback::testing::enable();
+        ModMain &g = modMain();
+        g.AppPath = home;
+        g.endProcess = [] {};
+        InitAboutTexts();
+    };
+    std::unique_ptr<CatalogueSession> sessionOwner;
+    std::unique_ptr<FrmMain> w;
+    // Building the widgets is not the catalogue's work: each opening gets a
+    // new session and window, untimed, and times Form_Load.
+    const auto reopen = [&] {
+        w.reset();
+        sessionOwner.reset();
+        setUpModMain();
+        sessionOwner = std::make_unique<CatalogueSession>();
+        w = std::make_unique<FrmMain>(*sessionOwner);
+    };
+    measure("open, first entry", size, [&] { w->Form_Load(); }, [&] {
+        Raw r(work);
+        r.run("SELECT rowid FROM Main ORDER BY Title, MediaNo");
+        r.run("SELECT Category FROM Category");
+        r.run("SELECT MediaType FROM MediaType");
+        r.run("SELECT Rated FROM Rated");
+        r.run("SELECT Actors FROM Actors");
+        r.run("SELECT * FROM Main ORDER BY Title, MediaNo LIMIT 1");
+    }, reopen);
+    if (!w) {
+        reopen();
+        w->Form_Load();
     }
-    row("open, first entry", size, openOurs, openBase);
+    CatalogueSession &session = *sessionOwner;
     if (qEnvironmentVariableIsSet("BENCH_DETAIL")) {
         row("  GetActors", size, seconds([&] { session.GetActors(); }), 0);
         row("  GetCategory", size, seconds([&] { session.GetCategory(); }), 0);
@@ -212,23 +350,38 @@ void benchSize(int size, const QString &dir)
     QApplication::processEvents();
 
     Raw raw(work);
-    row("view switch (Category)", size, seconds([&] { w->mnuViewCategory->trigger(); }),
-        seconds([&] { raw.run("SELECT rowid FROM Main ORDER BY Category, Title"); raw.run("SELECT * FROM Main ORDER BY Category, Title LIMIT 1"); }));
+    measure("view switch (Category)", size, [&] { w->mnuViewCategory->trigger(); }, [&] {
+        raw.run("SELECT rowid FROM Main ORDER BY Category, Title");
+        raw.run("SELECT * FROM Main ORDER BY Category, Title LIMIT 1");
+    }, [&] { w->mnuViewTitle->trigger(); });
     w->mnuViewTitle->trigger();
 
+    // Moves, beside reading the same rows by row id in the same order with one
+    // prepared statement: a raw row read per move.
     const int moves = 1000;
-    row("Next x1000", size, seconds([&] { for (int i = 0; i < moves; ++i) w->CmdNext->click(); }), seconds([&] {
-        for (int i = 1; i <= moves; ++i)
-            raw.run("SELECT * FROM Main WHERE rowid = ?", {QByteArray::number(i)});
-    }));
-    row("Previous x1000", size, seconds([&] { for (int i = 0; i < moves; ++i) w->CmdPrev->click(); }), seconds([&] {
-        for (int i = 1; i <= moves; ++i)
-            raw.run("SELECT * FROM Main WHERE rowid = ?", {QByteArray::number(i)});
-    }));
-    row("First + Last", size, seconds([&] { w->CmdFirst->click(); w->CmdLast->click(); }), seconds([&] {
-        raw.run("SELECT * FROM Main ORDER BY Title, MediaNo LIMIT 1");
-        raw.run("SELECT * FROM Main ORDER BY Title DESC, MediaNo DESC LIMIT 1");
-    }));
+    const auto rawMoves = [&](int step) {
+        const QList<qint64> &keys = session.MainRecordset.keys();
+        qsizetype at = session.MainRecordset.position();
+        for (int i = 0; i < moves; ++i) {
+            at = std::clamp<qsizetype>(at + step, 0, keys.size() - 1);
+            raw.row(keys[at]);
+        }
+    };
+    measure("Next x1000", size, [&] { for (int i = 0; i < moves; ++i) w->CmdNext->click(); }, [&] { rawMoves(1); });
+    measure("Previous x1000", size, [&] { for (int i = 0; i < moves; ++i) w->CmdPrev->click(); },
+            [&] { rawMoves(-1); });
+    measure("First + Last x100", size, [&] {
+        for (int i = 0; i < 100; ++i) {
+            w->CmdFirst->click();
+            w->CmdLast->click();
+        }
+    }, [&] {
+        for (int i = 0; i < 100; ++i) {
+            raw.run("SELECT * FROM Main ORDER BY Title, MediaNo LIMIT 1");
+            raw.run("SELECT * FROM Main ORDER BY Title DESC, MediaNo DESC LIMIT 1");
+        }
+    });
+    w->CmdFirst->click();
 
     auto *search = new FrmSearch(session, w.get());
     const auto goTo = [&](const char *text) {
@@ -237,19 +390,27 @@ void benchSize(int size, const QString &dir)
         search->txtSearchString->setText(QString::fromUtf8(text));
         search->CmdSearch_Click();
     };
-    row("go-to search (TITLE 'ri')", size, seconds([&] { goTo("ri"); }),
-        seconds([&] { raw.run("SELECT rowid FROM Main WHERE Title LIKE 'ri%' ORDER BY Title, MediaNo LIMIT 1"); }));
-    row("criteria search (TITLE G-M)", size, seconds([&] {
+    measure("go-to search (TITLE 'ri')", size, [&] { goTo("ri"); },
+            [&] { raw.run("SELECT rowid FROM Main WHERE Title LIKE 'ri%' ORDER BY Title, MediaNo LIMIT 1"); },
+            [&] { w->CmdFirst->click(); });
+    measure("criteria search (TITLE G-M)", size, [&] {
         search->SetSearchType(false);
         search->CmbField->setCurrentText(QStringLiteral("TITLE"));
         search->txtFrom->setText(QStringLiteral("G"));
         search->txtTo->setText(QStringLiteral("M"));
         search->CmdSearch_Click();
-    }), seconds([&] { raw.run("SELECT rowid FROM Main WHERE Title BETWEEN 'G' AND 'Mz' ORDER BY Title"); }));
-    w->CmdSearch->click(); // reset
+    }, [&] { raw.run("SELECT rowid FROM Main WHERE Title BETWEEN 'G' AND 'Mz' ORDER BY Title"); }, [&] {
+        if (session.CriteriaMode())
+            w->CmdSearch->click(); // leaves criteria mode
+    });
+    if (session.CriteriaMode())
+        w->CmdSearch->click();
 
-    row("browse fill", size, seconds([&] { w->CmdBrowse_Click(); QApplication::processEvents(); }),
-        seconds([&] { raw.run("SELECT * FROM Main ORDER BY Title, MediaNo"); }));
+    measure("browse fill", size, [&] { w->CmdBrowse_Click(); QApplication::processEvents(); },
+            [&] { raw.run("SELECT * FROM Main ORDER BY Title, MediaNo"); }, [&] {
+                if (w->browseWindow())
+                    w->browseWindow()->hide();
+            });
     if (w->browseWindow())
         w->browseWindow()->hide();
 
@@ -257,93 +418,199 @@ void benchSize(int size, const QString &dir)
     const char *tallies[] = {"Title", "Actor1", "Actor2", "Category"};
     for (int t = 0; t < 4; ++t) {
         const QByteArray sql = QByteArray("SELECT ") + tallies[t] + ", Count([" + tallies[t] + "]) AS Tally FROM Main GROUP BY " + tallies[t];
-        row(qPrintable(QStringLiteral("counts tally %1").arg(QLatin1String(tallies[t]))), size,
-            seconds([&] { counts->runTally(FrmCounts::Tally(t)); }), seconds([&] { raw.run(sql.constData()); }));
+        measure(qPrintable(QStringLiteral("counts tally %1").arg(QLatin1String(tallies[t]))), size,
+                [&] { counts->runTally(FrmCounts::Tally(t)); }, [&] { raw.run(sql.constData()); });
     }
+    // A click on a column of the title tally; the baseline has the database
+    // group and order the same.
+    counts->runTally(FrmCounts::Title);
+    measure("counts re-sort (Count)", size, [&] { counts->Grid1_Click(2); },
+            [&] { raw.run("SELECT Title, Count([Title]) AS Tally FROM Main GROUP BY Title ORDER BY Tally DESC"); });
+    measure("counts re-sort (Title)", size, [&] { counts->Grid1_Click(1); },
+            [&] { raw.run("SELECT Title, Count([Title]) AS Tally FROM Main GROUP BY Title ORDER BY Title DESC"); });
 
     w->CmdFirst->click();
-    row("save an edit", size, seconds([&] {
-        w->txtTitle->setText(w->txtTitle->text() + QStringLiteral("!"));
+    int edits = 0;
+    measure("save an edit", size, [&] {
+        w->txtTitle->setText(QStringLiteral("Bench edit %1").arg(++edits));
         w->CmdUpdate->click();
-    }), seconds([&] { raw.run("UPDATE Main SET Title = Title || '!' WHERE rowid = 7"); }));
+    }, [&] { raw.run("UPDATE Main SET Title = 'Bench raw' || rowid WHERE rowid = 7"); });
 
     w->CmdAdd->click();
-    row("insert (add mode) x100", size, seconds([&] {
+    measure("insert (add mode) x100", size, [&] {
         for (int i = 0; i < 100; ++i) {
             w->txtTitle->setText(QStringLiteral("Bench %1").arg(i));
             w->CmdAdd->click();
         }
-    }), seconds([&] {
+    }, [&] {
         for (int i = 0; i < 100; ++i)
             raw.run("INSERT INTO Main (MediaNo, Title) VALUES ('999999', 'Bench raw')");
-    }));
+    });
     w->LeaveAddMode(true);
 
-    row("delete one x100", size, seconds([&] {
+    measure("delete one x100", size, [&] {
         for (int i = 0; i < 100; ++i) {
             feedback::testing::answerNext(feedback::Answer::Yes);
             w->CmdDelete->click();
         }
-    }), seconds([&] {
+    }, [&] {
         for (int i = 0; i < 100; ++i)
             raw.run("DELETE FROM Main WHERE rowid = (SELECT max(rowid) FROM Main)");
-    }));
+    });
+
+    // Typing into an actor box and opening its list with 150,000 actors;
+    // each time just after the list is filled, when nothing is cached yet.
+    if (wanted("actor box")) {
+        QStringList more;
+        {
+            raw.run("BEGIN");
+            Gen ga;
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(raw.h, "INSERT INTO Actors VALUES (?)", -1, &st, nullptr);
+            for (int i = 0; i < 146000; ++i) {
+                const QByteArray name = QByteArray(ga.of(kFirst)) + ' ' + ga.of(kLast) + " x" + QByteArray::number(i);
+                sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            raw.run("COMMIT");
+        }
+        session.GetActors();
+        QApplication::processEvents();
+        QComboBox *box = w->CmbActor1;
+        box->setFocus();
+        QApplication::processEvents();
+        measure("actor box: type a key (150k)", size, [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, QStringLiteral("M"));
+            QApplication::sendEvent(box->lineEdit() ? static_cast<QWidget *>(box->lineEdit()) : box, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_M, Qt::NoModifier, QStringLiteral("M"));
+            QApplication::sendEvent(box->lineEdit() ? static_cast<QWidget *>(box->lineEdit()) : box, &release);
+            QApplication::processEvents();
+        }, [&] { raw.run("SELECT Actors FROM Actors WHERE Actors LIKE 'M%' ORDER BY Actors LIMIT 20"); }, [&] {
+            if (box->lineEdit())
+                box->lineEdit()->clear();
+            session.GetActors();
+            QApplication::processEvents();
+        });
+        measure("actor box: open list (150k)", size, [&] {
+            box->showPopup();
+            QApplication::processEvents();
+        }, [&] { raw.run("SELECT Actors FROM Actors ORDER BY Actors LIMIT 40"); }, [&] {
+            box->hidePopup();
+            session.GetActors();
+            QApplication::processEvents();
+        });
+        box->hidePopup();
+        w->CmdFirst->click();
+    }
+
+    // The report preview: Print to Screen of the full report until its first
+    // page is shown, then the peak memory after paging through 100 pages.
+    if (wanted("preview") && !qEnvironmentVariableIsSet("BENCH_NO_PREVIEW")) {
+        reports::ReportEngine engine(session.CatalogueConnection, w.get());
+        engine.ReportFileName = QStringLiteral(REELQUIST_TEMPLATES "/Cinefile1.Rpt");
+        engine.Destination = reports::OutputTo::Window;
+        engine.SortFields[0] = QStringLiteral("+{Main.Title}");
+        engine.Formulas[0] = QStringLiteral("TxtTitle = 'View by Title'");
+        QPointer<reports::ReportPreview> shown;
+        reports::hooks().showPreview = [&](reports::ReportPreview *p) {
+            shown = p;
+            p->show();
+        };
+        double peakMb = 0;
+        int pagesSeen = 0;
+        std::vector<double> first, base, paging;
+        for (int i = 0; i < repetitions(); ++i) {
+            QApplication::processEvents();
+            resetPeak();
+            first.push_back(seconds([&] {
+                engine.PrintReport();
+                if (shown)
+                    shown->grab(); // painted: the first page is on the screen
+            }));
+            base.push_back(seconds([&] { raw.run("SELECT * FROM Main ORDER BY Title, rowid LIMIT 60"); }));
+            paging.push_back(seconds([&] {
+                for (int p = 0; p < 100 && shown; ++p) {
+                    shown->actNext->trigger();
+                    QApplication::processEvents();
+                    shown->grab();
+                }
+            }));
+            if (shown)
+                pagesSeen = shown->currentPage();
+            peakMb = std::max(peakMb, statusKb("VmHWM:") / 1024.0);
+            delete shown.data();
+            QApplication::processEvents();
+        }
+        printRow("preview: first page", size, first, base);
+        printRow(qPrintable(QStringLiteral("preview: 100 pages (to %1)").arg(pagesSeen)), size, paging, {}, peakMb);
+        reports::restoreDefaultHooks();
+    }
 
     // Reports: every page rendered to a PDF file; per page, beside reading the
     // same rows in report order.
-    if (size <= 100000) {
+    if (size <= 100000 && wanted("report ") && !qEnvironmentVariableIsSet("BENCH_NO_PDF")) {
         for (const char *tmpl : {"Cinefile2.Rpt", "Cinefile1.Rpt"}) {
             reports::RunSettings settings;
             settings.templatePath = QStringLiteral(REELQUIST_TEMPLATES) + QLatin1Char('/') + QLatin1String(tmpl);
             settings.sortFields = {QStringLiteral("+{Main.Title}")};
             settings.formulas = {QStringLiteral("TxtTitle = 'View by Title'")};
             reports::RenderResult result;
-            const double ours = seconds([&] {
-                const reports::PreparedReport r = reports::prepareReport(session.CatalogueConnection, settings);
-                result = reports::renderToPdf(r, home + QStringLiteral("bench.pdf"));
-            });
-            const double base = seconds([&] { raw.run("SELECT * FROM Main ORDER BY Title"); });
-            const int pages = std::max(1, result.pages);
-            row(qPrintable(QStringLiteral("report %1, %2 pages").arg(QLatin1String(tmpl)).arg(pages)), size, ours, base);
-            row("  per page (ms)", size, ours * 1000 / pages, base * 1000 / pages);
+            std::vector<double> ours, base, oursPage, basePage;
+            for (int i = 0; i < repetitions(); ++i) {
+                ours.push_back(seconds([&] {
+                    const reports::PreparedReport r = reports::prepareReport(session.CatalogueConnection, settings);
+                    result = reports::renderToPdf(r, home + QStringLiteral("bench.pdf"));
+                }));
+                base.push_back(seconds([&] { raw.run("SELECT * FROM Main ORDER BY Title"); }));
+                const int pages = std::max(1, result.pages);
+                oursPage.push_back(ours.back() / pages);
+                basePage.push_back(base.back() / pages);
+            }
+            printRow(qPrintable(QStringLiteral("report %1, %2 pages").arg(QLatin1String(tmpl)).arg(result.pages)),
+                     size, ours, base);
+            printRow("  per page", size, oursPage, basePage);
         }
         QFile::remove(home + QStringLiteral("bench.pdf"));
     }
 
-    raw.c.close();
+    raw.close();
     fresh();
     session.InitializeDatabase();
-    row("Repair/Compact", size, seconds([&] {
+    const QString baseCopy = home + QStringLiteral("base.mdb");
+    measure("Repair/Compact", size, [&] {
         feedback::testing::answerNext(feedback::Answer::Yes);
         session.RepairDatabase(true);
-    }), seconds([&] {
+    }, [&] {
         Raw r(work);
-        QFile::remove(home + QStringLiteral("base.mdb"));
-        r.run(("VACUUM INTO '" + (home + QStringLiteral("base.mdb")).toUtf8() + "'").constData());
-    }));
-    QFile::remove(home + QStringLiteral("base.mdb"));
+        r.run(("VACUUM INTO '" + baseCopy.toUtf8() + "'").constData());
+    }, {}, [&] { QFile::remove(baseCopy); });
+    QFile::remove(baseCopy);
 
-    fresh();
-    session.InitializeDatabase();
-    session.setRecordCount(session.MainRecordset.recordCount());
-    const double delOurs = seconds([&] {
+    measure("Delete All Records", size, [&] {
         feedback::testing::answerNext(feedback::Answer::Yes);
         feedback::testing::answerNext(feedback::Answer::Yes);
         w->DeleteAllRecords();
-    });
-    session.CatalogueConnection.close();
-    fresh();
-    const double delBase = seconds([&] {
+    }, [&] {
         Raw r(work);
         r.run("BEGIN");
         r.run("DELETE FROM Main");
         r.run("COMMIT");
-        QFile::remove(home + QStringLiteral("base.mdb"));
-        r.run(("VACUUM INTO '" + (home + QStringLiteral("base.mdb")).toUtf8() + "'").constData());
+        r.run(("VACUUM INTO '" + baseCopy.toUtf8() + "'").constData());
+    }, [&] {
+        session.CatalogueConnection.close();
+        fresh();
+        session.InitializeDatabase();
+        session.setRecordCount(session.MainRecordset.recordCount());
+    }, [&] {
+        session.CatalogueConnection.close();
+        fresh();
+        QFile::remove(baseCopy);
     });
-    QFile::remove(home + QStringLiteral("base.mdb"));
-    row("Delete All Records", size, delOurs, delBase);
+    QFile::remove(baseCopy);
     w.reset();
+    sessionOwner.reset();
     resetModMain();
     QFile::remove(work);
 }
@@ -378,6 +645,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const QString dir = qEnvironmentVariable("REELQUIST_BENCH_DIR", QStringLiteral("/tmp/reelquist-bench"));
+    if (args.size() == 2 && args[0] == QLatin1String("--generate")) {
+        const QString master = dir + QStringLiteral("/%1/master.mdb").arg(args[1].toInt());
+        QDir().mkpath(QFileInfo(master).path());
+        if (!QFile::exists(master))
+            generate(master, args[1].toInt());
+        return 0;
+    }
     if (args.size() == 2 && args[0] == QLatin1String("--size")) {
         benchSize(args[1].toInt(), dir);
         return 0;
@@ -395,8 +669,7 @@ int main(int argc, char *argv[])
         for (const QString &a : args)
             sizes << a.toInt();
     }
-    std::printf("%-28s %9s %10s %10s %7s %8s\n", "operation", "films", "ours s", "base s", "ratio", "peak MB");
-    std::fflush(stdout);
+    header();
     // Each size in a process of its own, so its peak memory is its own.
     for (int size : sizes) {
         QProcess p;

@@ -148,6 +148,18 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 } // namespace
 
+int compareCataloguePrefix(const QString &text, const QString &prefix)
+{
+    const QList<uint> t = text.toUcs4(), p = prefix.toUcs4();
+    const qsizetype n = std::min(t.size(), p.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t wt = primaryWeight(t[i]), wp = primaryWeight(p[i]);
+        if (wt != wp)
+            return wt < wp ? -1 : 1;
+    }
+    return t.size() < p.size() ? -1 : 0;
+}
+
 int compareCatalogueText(const QString &a, const QString &b)
 {
     // Same order as the collation, straight on the UTF-16 text.

@@ -15,6 +15,11 @@ inline constexpr const char *kCollationName = "UNOCASE";
 // Compares two texts under that collation: <0, 0, >0.
 int compareCatalogueText(const QString &a, const QString &b);
 
+// Compares the leading characters of text, as many as prefix has, with
+// prefix under the collation's first level (case and accents ignored): the
+// texts that begin with prefix, in any case, lie in one run of a sorted list.
+int compareCataloguePrefix(const QString &text, const QString &prefix);
+
 // A key that is the same for two texts exactly when compareCatalogueText
 // finds them equal, for sets and hashes of catalogue texts.
 QString catalogueTextKey(const QString &text);

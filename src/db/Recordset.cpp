@@ -172,8 +172,10 @@ void Recordset::loadKeys()
 
 void Recordset::readBlockAround(qsizetype pos) const
 {
-    // Moving on is the common case: most of the block lies ahead.
-    const qsizetype first = std::max<qsizetype>(0, pos - kBlock / 4);
+    // Most of the block lies the way the record set is moving: ahead after
+    // a move on, behind after a move back (or to the last row).
+    const qsizetype behind = m_movingBack ? kBlock - kBlock / 4 - 1 : kBlock / 4;
+    const qsizetype first = std::max<qsizetype>(0, pos - behind);
     const qsizetype last = std::min<qsizetype>(m_keys.size(), first + kBlock);
     for (qsizetype i = 0; i < kBlock; ++i)
         m_fetchBlock.bindValue(int(i), first + i < last ? m_keys[first + i] : qint64(-1));
@@ -290,6 +292,7 @@ void Recordset::moveToEnd(bool last)
     const qsizetype n = sizeOf(m_keyed, m_keys, m_rows);
     leaveRow();
     m_pos = last && n > 0 ? n - 1 : 0;
+    m_movingBack = last;
     if (n == 0)
         throw DbError::noCurrentRow();
 }
@@ -307,6 +310,7 @@ void Recordset::moveNext()
     if (eof())
         throw DbError::noCurrentRow();
     leaveRow();
+    m_movingBack = false;
     m_pos = std::min(m_pos + 1, n);
 }
 
@@ -321,6 +325,7 @@ void Recordset::movePrevious()
     if (bof())
         throw DbError::noCurrentRow();
     leaveRow();
+    m_movingBack = true;
     m_pos = std::max<qsizetype>(m_pos - 1, -1);
 }
 

@@ -138,6 +138,7 @@ private:
     bool m_onDeleted = false;      // current row was deleted; the next row sits at m_pos
 
     void readBlockAround(qsizetype pos) const;
+    bool m_movingBack = false;       // the last move went back: read blocks behind
 
     mutable QSqlQuery m_fetchBlock;  // the rows of a block of ids
     // Rows read ahead around the current one, good while nothing is written.

@@ -1,34 +1,86 @@
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <list>
 #include <memory>
 
 class QAction;
 class QLabel;
 class QPrinter;
-class QPrintPreviewWidget;
+class QProgressBar;
 class QSpinBox;
+class QTimer;
 
 namespace reports {
 
 class ReportEngine;
+class PagePicture;
+class Pagination;
 struct PreparedReport;
 
+// One page of a report on the screen: the paper, at a zoom, scrolled.
+class PageView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit PageView(QWidget *parent = nullptr);
+    // The paper and its printable area, in the page's own device pixels.
+    void setPaper(const QRect &paper, const QPoint &printableTopLeft, int resolution);
+    void setPage(std::shared_ptr<const PagePicture> page);
+    // 1 is the paper's real size on the screen.
+    qreal zoomFactor() const { return m_zoom; }
+    void zoomIn(qreal factor);
+    void zoomOut(qreal factor);
+    void fitToWidth();
+    void fitInView();
+    void scrollToTop();
+
+signals:
+    void zoomChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    enum class Fit { None, Width, Page };
+    qreal screenScale() const; // page device pixels to screen pixels at zoom 1
+    void applyFit();
+    void setZoom(qreal zoom);
+    void updateScrollBars();
+
+    std::shared_ptr<const PagePicture> m_page;
+    QRect m_paper;
+    QPoint m_printable;
+    int m_resolution = 1200;
+    qreal m_zoom = 1;
+    Fit m_fit = Fit::Width;
+};
+
 // The window a report to the screen opens: its pages, with page
-// navigation, zoom, printing and saving as PDF.
+// navigation, zoom, printing and saving as PDF. Pages are found by a
+// pass that measures without painting and goes on while the window is
+// open (the count fills in, with progress; Esc stops it); a page is
+// painted when it is shown, and only a few are kept.
 class ReportPreview : public QMainWindow {
     Q_OBJECT
 public:
     ReportPreview(std::shared_ptr<const PreparedReport> report, ReportEngine *engine, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
-    // Lays the pages out now. Throws EngineError.
+    // Starts finding the pages and shows the first. Throws EngineError.
     void render();
+    // Pages found so far (all of them once counting is done).
     int pageCount() const;
     int currentPage() const;
-    QPrintPreviewWidget *view() const { return m_view; }
+    bool countingDone() const;
+    // Goes on counting, painting the window as it goes, until done or stopped.
+    void finishCounting();
+    // Stops counting; the pages found stay.
+    void stopCounting();
+    PageView *view() const { return m_view; }
     const PreparedReport &report() const { return *m_report; }
 
     // Writes the report as PDF, in the page layout shown. Throws EngineError.
@@ -45,19 +97,25 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void paintPages(QPrinter *printer);
+    void countMore();
+    void showPage(int page);
+    std::shared_ptr<const PagePicture> pageImage(int page);
     void showTop();
     void updateControls();
 
     std::shared_ptr<const PreparedReport> m_report;
     QPointer<ReportEngine> m_engine;
     std::unique_ptr<QPrinter> m_printer;
-    QPrintPreviewWidget *m_view;
+    std::unique_ptr<Pagination> m_pagination;
+    std::list<std::pair<int, std::shared_ptr<const PagePicture>>> m_cache; // most recent first
+    QTimer *m_counter;
+    PageView *m_view;
     QSpinBox *m_pageBox;
     QLabel *m_pageCount, *m_zoom;
+    QProgressBar *m_progress;
+    int m_current = 0;
     bool m_shownOnce = false;
-    int m_errorNumber = 0;
-    QString m_errorText;
+    bool m_stopped = false;
 };
 
 } // namespace reports

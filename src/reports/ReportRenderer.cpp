@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "reports/ReportFormula.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -18,6 +19,8 @@
 #include <QSqlRecord>
 #include <QTextLayout>
 
+#include <functional>
+#include <climits>
 #include <map>
 #include <tuple>
 
@@ -70,10 +73,16 @@ struct Line {
 // range are laid out the same way but not painted.
 class PageWriter {
 public:
-    PageWriter(const PreparedReport &r, QPagedPaintDevice &device, int firstPage, int lastPage, int beginError)
-        : m_r(r), m_t(r.tmpl), m_device(device), m_first(std::max(1, firstPage)), m_last(lastPage)
+    // paged: the device's own pages, for a run over several; without it only
+    // one page is painted. paint false: nothing is painted, the pages are only
+    // laid out (the device gives the measures).
+    PageWriter(const PreparedReport &r, QPaintDevice &device, QPagedPaintDevice *paged, int firstPage, int lastPage,
+               int beginError, bool paint = true)
+        : m_r(r), m_t(r.tmpl), m_device(device), m_paged(paged), m_first(std::max(1, firstPage)), m_last(lastPage)
     {
-        if (!m_painter.begin(&device))
+        for (int i = 0; i < m_r.selected.size(); ++i)
+            m_index.insert(m_r.selected[i], i);
+        if (paint && !m_painter.begin(&device))
             throw EngineError(beginError, beginError == ErrOutput
                                               ? QStringLiteral("The report could not be written to its file.")
                                               : QStringLiteral("The printer could not be started."));
@@ -95,41 +104,76 @@ public:
                                                .arg(QFileInfo(m_t.path).fileName()));
     }
 
+    // Called as each page begins, with the entry (counted from the first one
+    // fed) and the line of it the page begins with.
+    std::function<void(qint64 entry, int line)> onPageStart;
+
+    // Begins with page `page`; its first entry starts at line `skipLines`.
+    void start(int page = 1, int skipLines = 0)
+    {
+        m_page = page - 1;
+        m_skip = skipLines;
+        startPage();
+    }
+
+    // Lays out (and paints, on wanted pages) one entry, the columns in the
+    // report's order; false once the wanted pages are done.
+    bool feed(const QStringList &values)
+    {
+        if (m_stopped)
+            return false;
+        ++m_result.rows;
+        m_block.clear();
+        entryLines(values, m_index, m_block);
+        const int from = std::min<int>(m_skip, int(m_block.size()));
+        m_skip = 0;
+        m_line = 0;
+        double total = 0;
+        for (const Line &l : std::as_const(m_block))
+            total += l.height;
+        // An entry stays on one page unless it is taller than a page.
+        if (m_y + total > m_bodyBottom && m_y > m_bodyTop && !nextPage())
+            return false;
+        for (int i = from; i < m_block.size(); ++i) {
+            const Line &l = m_block[i];
+            m_line = i;
+            if (m_y + l.height > m_bodyBottom && m_y > m_bodyTop && !nextPage())
+                return false;
+            paintLine(l);
+            m_y += l.height;
+        }
+        ++m_entry;
+        m_line = 0;
+        return !m_stopped;
+    }
+
+    // Ends the last page when the entries ran out before the wanted pages did.
+    RenderResult finish()
+    {
+        if (!m_stopped)
+            finishPage();
+        if (m_painter.isActive())
+            m_painter.end();
+        return m_result;
+    }
+
     // Lays out and paints the rows the query gives; stops after the last wanted page.
     RenderResult run(QSqlQuery &q)
     {
-        QHash<QString, int> index;
-        for (int i = 0; i < m_r.selected.size(); ++i)
-            index.insert(m_r.selected[i], i);
         QStringList values(m_r.selected.size());
-        startPage();
-        QList<Line> block;
+        start();
         while (!m_stopped && q.next()) {
-            ++m_result.rows;
             for (int i = 0; i < values.size(); ++i)
                 values[i] = q.value(i).toString();
-            block.clear();
-            entryLines(values, index, block);
-            double total = 0;
-            for (const Line &l : block)
-                total += l.height;
-            // An entry stays on one page unless it is taller than a page.
-            if (m_y + total > m_bodyBottom && m_y > m_bodyTop && !nextPage())
+            if (!feed(values))
                 break;
-            for (const Line &l : block) {
-                if (m_y + l.height > m_bodyBottom && m_y > m_bodyTop && !nextPage())
-                    break;
-                paintLine(l);
-                m_y += l.height;
-            }
         }
         if (q.lastError().isValid())
             catalogueFailed(q, QStringLiteral("The entries could not be read"));
-        if (!m_stopped)
-            finishPage();
-        m_painter.end();
-        return m_result;
+        return finish();
     }
+
+    int page() const { return m_page; }
 
 private:
     QFont font(const TextStyle &s)
@@ -266,10 +310,12 @@ private:
     void startPage()
     {
         ++m_page;
-        m_painting = m_page >= m_first && (m_last <= 0 || m_page <= m_last);
+        if (onPageStart)
+            onPageStart(m_entry, m_line);
+        m_painting = m_painter.isActive() && m_page >= m_first && (m_last <= 0 || m_page <= m_last);
         if (m_painting) {
-            if (m_result.painted > 0)
-                m_device.newPage();
+            if (m_result.painted > 0 && m_paged)
+                m_paged->newPage();
             ++m_result.painted;
         }
         ++m_result.pages;
@@ -399,8 +445,14 @@ private:
 
     const PreparedReport &m_r;
     const Template &m_t;
-    QPagedPaintDevice &m_device;
+    QPaintDevice &m_device;
+    QPagedPaintDevice *m_paged;
     QPainter m_painter;
+    QHash<QString, int> m_index;
+    QList<Line> m_block;
+    int m_skip = 0;
+    qint64 m_entry = 0; // entries fed before the present one
+    int m_line = 0;     // the present entry's line
     int m_first, m_last;
     double m_dpmm = 1;
     double m_width = 0, m_height = 0;
@@ -479,10 +531,13 @@ PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &setti
         select.append(quoteIdentifier(c));
     if (select.isEmpty())
         select.append(QStringLiteral("rowid"));
-    r.sql = QStringLiteral("SELECT %1 FROM Main").arg(select.join(QStringLiteral(", ")));
-    if (!where.isEmpty())
-        r.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    r.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    const QString columnList = select.join(QStringLiteral(", "));
+    const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const QString orderBy = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    r.sql = QStringLiteral("SELECT %1 FROM Main").arg(columnList) + condition + orderBy;
+    r.keyedSql = QStringLiteral("SELECT rowid, %1 FROM Main").arg(columnList) + condition + orderBy;
+    r.rowSql = QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(columnList);
+    r.countSql = QStringLiteral("SELECT count(*) FROM Main") + condition;
 
     QSqlQuery check(db);
     if (!check.prepare(r.sql))
@@ -508,7 +563,7 @@ RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device
         q.addBindValue(v);
     if (!q.exec())
         catalogueFailed(q, QStringLiteral("The entries could not be read"));
-    PageWriter writer(report, device, firstPage, lastPage, beginError);
+    PageWriter writer(report, device, &device, firstPage, lastPage, beginError);
     return writer.run(q);
 }
 
@@ -517,6 +572,177 @@ RenderResult printReport(const PreparedReport &report, QPrinter &printer)
     printer.setDocName(report.documentName);
     const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     return paintReport(report, printer, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, ErrPrinter);
+}
+
+// ---- a page at a time ---------------------------------------------------------
+
+PagePicture::PagePicture(const QPaintDevice &like)
+    : m_width(like.width()), m_height(like.height()), m_widthMM(like.widthMM()), m_heightMM(like.heightMM()),
+      m_dpiX(like.logicalDpiX()), m_dpiY(like.logicalDpiY()), m_physicalDpiX(like.physicalDpiX()),
+      m_physicalDpiY(like.physicalDpiY())
+{
+}
+
+int PagePicture::metric(PaintDeviceMetric m) const
+{
+    // The page's measures are the printer's, so text is laid out as it prints.
+    switch (m) {
+    case PdmWidth: return m_width;
+    case PdmHeight: return m_height;
+    case PdmWidthMM: return m_widthMM;
+    case PdmHeightMM: return m_heightMM;
+    case PdmDpiX: return m_dpiX;
+    case PdmDpiY: return m_dpiY;
+    case PdmPhysicalDpiX: return m_physicalDpiX;
+    case PdmPhysicalDpiY: return m_physicalDpiY;
+    default: break;
+    }
+    return QPicture::metric(m);
+}
+
+struct Pagination::State {
+    PreparedReport report;
+    PagePicture measure;
+    PageWriter writer;
+    QSqlQuery rows;
+    std::vector<qint64> ids;        // every entry's row id, in report order
+    std::vector<PageStart> starts;  // where each page found so far begins
+    qint64 total = -1;
+    bool finished = false;
+    QStringList values;
+
+    State(const PreparedReport &r, const QPaintDevice &like)
+        : report(r), measure(like), writer(report, measure, nullptr, INT_MAX, 0, ErrPrinter, false),
+          rows(catalogueOf(r.connectionName))
+    {
+    }
+};
+
+Pagination::Pagination(const PreparedReport &report, const QPaintDevice &like)
+    : d(std::make_unique<State>(report, like))
+{
+    d->writer.onPageStart = [this](qint64 entry, int line) { d->starts.push_back({entry, line}); };
+    d->rows.setForwardOnly(true);
+    if (!d->rows.prepare(d->report.keyedSql))
+        catalogueFailed(d->rows, QStringLiteral("The entries could not be read"));
+    for (const QVariant &v : std::as_const(d->report.params))
+        d->rows.addBindValue(v);
+    if (!d->rows.exec())
+        catalogueFailed(d->rows, QStringLiteral("The entries could not be read"));
+    d->values = QStringList(d->report.selected.size());
+    d->writer.start();
+}
+
+Pagination::~Pagination() = default;
+
+bool Pagination::advance(qint64 maxEntries, int budgetMs)
+{
+    if (d->finished)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 n = 0; maxEntries < 0 || n < maxEntries; ++n) {
+        // The clock is read every few entries; reading it costs more than an entry.
+        if (budgetMs > 0 && (n & 31) == 31 && clock.elapsed() >= budgetMs)
+            return true;
+        if (!d->rows.next()) {
+            const bool failed = d->rows.lastError().isValid();
+            d->finished = true;
+            d->writer.finish();
+            d->rows = QSqlQuery(); // the statement ends here, not when the window closes
+            if (failed)
+                throw EngineError(ErrCatalogue, QStringLiteral("The entries could not be read"));
+            return false;
+        }
+        d->ids.push_back(d->rows.value(0).toLongLong());
+        for (int i = 0; i < d->values.size(); ++i)
+            d->values[i] = d->rows.value(i + 1).toString();
+        d->writer.feed(d->values);
+    }
+    return true;
+}
+
+void Pagination::stop()
+{
+    if (!d->finished)
+        d->rows = QSqlQuery();
+}
+
+bool Pagination::finished() const
+{
+    return d->finished;
+}
+
+int Pagination::pages() const
+{
+    const int found = int(d->starts.size());
+    return d->finished ? found : found - 1;
+}
+
+qint64 Pagination::entriesLaidOut() const
+{
+    return qint64(d->ids.size());
+}
+
+qint64 Pagination::entryCount()
+{
+    if (d->total < 0) {
+        QSqlQuery count(catalogueOf(d->report.connectionName));
+        if (!count.prepare(d->report.countSql))
+            catalogueFailed(count, QStringLiteral("The entries could not be counted"));
+        for (const QVariant &v : std::as_const(d->report.params))
+            count.addBindValue(v);
+        if (!count.exec() || !count.next())
+            catalogueFailed(count, QStringLiteral("The entries could not be counted"));
+        d->total = count.value(0).toLongLong();
+    }
+    return d->total;
+}
+
+PageStart Pagination::pageStart(int page) const
+{
+    return d->starts.at(size_t(page - 1));
+}
+
+void Pagination::paintPage(int page, QPaintDevice &device) const
+{
+    if (page < 1 || page > pages())
+        return;
+    const PageStart from = pageStart(page);
+    PageWriter writer(d->report, device, nullptr, page, page, ErrPrinter);
+    QSqlQuery row(catalogueOf(d->report.connectionName));
+    row.setForwardOnly(true);
+    if (!row.prepare(d->report.rowSql))
+        catalogueFailed(row, QStringLiteral("The entries could not be read"));
+    QStringList values(d->report.selected.size());
+    writer.start(page, from.line);
+    for (size_t e = size_t(from.entry); e < d->ids.size(); ++e) {
+        row.bindValue(0, d->ids[e]);
+        if (!row.exec())
+            catalogueFailed(row, QStringLiteral("The entries could not be read"));
+        if (!row.next())
+            continue; // deleted since the pages were counted
+        for (int i = 0; i < values.size(); ++i)
+            values[i] = row.value(i).toString();
+        row.finish();
+        if (!writer.feed(values))
+            break;
+    }
+    writer.finish();
+}
+
+RenderResult paintOnePage(const PreparedReport &report, QPaintDevice &device, int page)
+{
+    QSqlQuery q(catalogueOf(report.connectionName));
+    q.setForwardOnly(true);
+    if (!q.prepare(report.sql))
+        catalogueFailed(q, QStringLiteral("The entries could not be read"));
+    for (const QVariant &v : report.params)
+        q.addBindValue(v);
+    if (!q.exec())
+        catalogueFailed(q, QStringLiteral("The entries could not be read"));
+    PageWriter writer(report, device, nullptr, page, page, ErrPrinter);
+    return writer.run(q);
 }
 
 QPageLayout defaultPageLayout()

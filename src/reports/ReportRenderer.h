@@ -6,9 +6,12 @@
 #include <QDate>
 #include <QHash>
 #include <QPageLayout>
+#include <QPicture>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <memory>
 
 class QPrinter;
 
@@ -36,6 +39,9 @@ struct PreparedReport {
     Template tmpl;
     QString connectionName;     // the catalogue connection the rows are read from
     QString sql;                // the program's own text; every value is in params
+    QString keyedSql;           // the same with each entry's row id first
+    QString rowSql;             // the same columns of one entry, by row id
+    QString countSql;           // how many entries the report has
     QVariantList params;
     QStringList selected;       // the columns the statement reads, in its order
     QString reportTitle;        // first row of table ReportTitle, or empty
@@ -64,6 +70,62 @@ RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device
 
 // The same on a printer, for the pages its dialog chose (all, or a range).
 RenderResult printReport(const PreparedReport &report, QPrinter &printer);
+
+// A page kept as drawing commands, laid out with the measures of the device
+// it stands for (a printer's page), to be drawn at any size on the screen.
+class PagePicture : public QPicture {
+public:
+    explicit PagePicture(const QPaintDevice &like);
+
+protected:
+    int metric(PaintDeviceMetric m) const override;
+
+private:
+    int m_width, m_height, m_widthMM, m_heightMM, m_dpiX, m_dpiY, m_physicalDpiX, m_physicalDpiY;
+};
+
+// Where a page begins: an entry, counted from 0 in report order, and its
+// first line on that page (an entry taller than a page goes on over pages).
+struct PageStart {
+    qint64 entry = 0;
+    int line = 0;
+};
+
+// The pages of a report found by laying its entries out without painting,
+// a part at a time; then any page found can be painted alone, reading only
+// its own entries. The report's statement stays open until every entry is
+// laid out (or stop()). Memory: a row id per entry and a start per page.
+class Pagination {
+public:
+    // Measures as the device would (no painting). Throws EngineError.
+    Pagination(const PreparedReport &report, const QPaintDevice &like);
+    ~Pagination();
+    Pagination(const Pagination &) = delete;
+    Pagination &operator=(const Pagination &) = delete;
+
+    // Lays out up to maxEntries more entries (-1: no limit) for up to about
+    // budgetMs (0: no limit); false when every entry is laid out. Throws EngineError.
+    bool advance(qint64 maxEntries, int budgetMs);
+    // Gives up the rest: the pages found so far stay.
+    void stop();
+    bool finished() const;
+    // Pages complete so far; the last page counts once every entry is laid out.
+    int pages() const;
+    qint64 entriesLaidOut() const;
+    // The number of entries the report has (read once). Throws EngineError.
+    qint64 entryCount();
+    PageStart pageStart(int page) const;
+    // Paints one complete page (from 1) on a device with the same measures. Throws EngineError.
+    void paintPage(int page, QPaintDevice &device) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// Lays the report out from its first entry and paints only page `page`, the
+// way a printer's run paints it. Throws EngineError.
+RenderResult paintOnePage(const PreparedReport &report, QPaintDevice &device, int page);
 
 // A4 portrait with 15 mm margins: the page of a PDF written without a printer.
 QPageLayout defaultPageLayout();

@@ -576,6 +576,46 @@ private slots:
         QVERIFY(!pdfText(fx->dir() + "/two.pdf").contains("Page 3"));
     }
 
+    void aPagePaintedAloneIsThePageOfTheWholeRun_data()
+    {
+        QTest::addColumn<QString>("tmpl");
+        QTest::newRow("listing") << "Cinefile2.Rpt";
+        QTest::newRow("full, an entry over pages") << "Cinefile1.Rpt";
+    }
+    void aPagePaintedAloneIsThePageOfTheWholeRun()
+    {
+        QFETCH(QString, tmpl);
+        QList<db::Film> films = manyFilms(240);
+        for (db::Film &f : films)
+            f.Description = QStringLiteral("A story told in more words than one line holds, ").repeated(1 + f.MediaNo.toInt() % 4);
+        films[7].Description = QStringLiteral("One more line\r\n").repeated(150); // taller than a page
+        open(films);
+        const reports::PreparedReport r = prepared(tmpl);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(reports::defaultPageLayout());
+
+        reports::Pagination pages(r, printer);
+        while (pages.advance(7, 0)) { // small parts: pages found across parts
+        }
+        QPrinter whole(QPrinter::HighResolution);
+        whole.setOutputFormat(QPrinter::PdfFormat);
+        whole.setOutputFileName(fx->dir() + QStringLiteral("/whole.pdf"));
+        whole.setPageLayout(reports::defaultPageLayout());
+        QCOMPARE(pages.pages(), reports::printReport(r, whole).pages);
+        QVERIFY(pages.pages() >= 4);
+        QCOMPARE(pages.entriesLaidOut(), qint64(films.size()));
+        QCOMPARE(pages.entryCount(), qint64(films.size()));
+        for (int page = 1; page <= pages.pages(); ++page) {
+            reports::PagePicture alone(printer), inRun(printer);
+            pages.paintPage(page, alone);
+            reports::paintOnePage(r, inRun, page);
+            QVERIFY2(!alone.isNull(), qPrintable(QString::number(page)));
+            QVERIFY2(QByteArray(alone.data(), alone.size()) == QByteArray(inRun.data(), inRun.size()),
+                     qPrintable(QStringLiteral("page %1 differs").arg(page)));
+        }
+    }
+
     void thePreviewWindowPagesPrintsAndSaves()
     {
         open(manyFilms(240));

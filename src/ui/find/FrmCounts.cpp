@@ -1,7 +1,6 @@
 #include "ui/find/FrmCounts.h"
 
 #include "app/Feedback.h"
-#include "db/Collation.h"
 #include "db/MainTable.h"
 #include "session/CatalogueSession.h"
 #include "widgets/DesktopLook.h"
@@ -26,79 +25,6 @@ constexpr int kColumn1 = 5470;
 constexpr int kColumn2 = 1000;
 
 } // namespace
-
-void CountsModel::setHeading(const QString &heading)
-{
-    beginResetModel();
-    m_heading = heading;
-    m_rows.clear();
-    endResetModel();
-}
-
-void CountsModel::setRows(std::vector<Row> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-QString CountsModel::text(int row, int column) const
-{
-    if (row < 0 || row >= int(m_rows.size()))
-        return {};
-    if (column == 1)
-        return m_rows[row].value;
-    if (column == 2)
-        return QString::number(m_rows[row].count);
-    return {};
-}
-
-void CountsModel::sortOn(int column, bool ascending)
-{
-    const auto key = [column](const Row &r) { return column == 2 ? QString::number(r.count) : column == 1 ? r.value : QString(); };
-    const auto less = [&](const Row &a, const Row &b) {
-        const QString ka = key(a), kb = key(b);
-        bool na = false, nb = false;
-        const double da = ka.toDouble(&na), dbl = kb.toDouble(&nb);
-        if (na && nb)
-            return da < dbl;
-        return db::compareCatalogueText(ka, kb) < 0;
-    };
-    beginResetModel();
-    if (ascending)
-        std::stable_sort(m_rows.begin(), m_rows.end(), less);
-    else
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) { return less(b, a); });
-    endResetModel();
-}
-
-int CountsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int CountsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 3;
-}
-
-QVariant CountsModel::data(const QModelIndex &index, int role) const
-{
-    if (role == Qt::DisplayRole)
-        return text(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole && index.column() == 2)
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::ToolTipRole)
-        return QStringLiteral("Click a column to change the sort order.");
-    return {};
-}
-
-QVariant CountsModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    return section == 1 ? m_heading : section == 2 ? QStringLiteral("Count") : QString();
-}
 
 FrmCounts::FrmCounts(CatalogueSession &session, QWidget *parent)
     : QDialog(parent), m_session(session), m_model(new CountsModel(this))

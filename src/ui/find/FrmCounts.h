@@ -1,37 +1,12 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "ui/find/CountsModel.h"
+
 #include <QDialog>
 
 class CatalogueSession;
 class QPushButton;
 class QTableView;
-
-// One row per distinct value with its tally.
-class CountsModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-    struct Row {
-        QString value;
-        qint64 count;
-    };
-    void setHeading(const QString &heading);
-    void setRows(std::vector<Row> rows);
-    const std::vector<Row> &rows() const { return m_rows; }
-    // Sorts the data rows on a column; numbers compare as numbers.
-    void sortOn(int column, bool ascending);
-    QString text(int row, int column) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QString m_heading;
-    std::vector<Row> m_rows;
-};
 
 // The counts window: tallies per title, leading actor, supporting actor or
 // category of the whole catalogue.

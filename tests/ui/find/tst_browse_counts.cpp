@@ -315,6 +315,23 @@ private slots:
         QCOMPARE(c->model()->text(0, 1), QString("Two"));
     }
 
+    void onlyDecimalNumbersCompareAsNumbers()
+    {
+        // "Nan" and "Inf" read as numbers to a general number parser; here they are titles.
+        QList<db::Film> films;
+        const QStringList titles{"Nan", "10", "Orange", "Inf", "2", "Mango", "Jam", "-1.5", "Infinity"};
+        for (int i = 0; i < titles.size(); ++i)
+            films << film(QString("%1").arg(i + 1, 6, 10, QChar('0')), titles[i]);
+        open(films);
+        FrmCounts *c = counts();
+        c->Grid1_Click(1); // descending
+        c->Grid1_Click(1); // ascending
+        QStringList order;
+        for (const auto &r : c->model()->rows())
+            order << r.value;
+        QCOMPARE(order, QStringList({"-1.5", "2", "10", "Inf", "Infinity", "Jam", "Mango", "Nan", "Orange"}));
+    }
+
     void emptyCatalogueAndTheWindowsLife()
     {
         open({});

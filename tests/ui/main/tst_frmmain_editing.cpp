@@ -81,6 +81,44 @@ private slots:
         w = nullptr;
     }
 
+    // ---- suggestions -------------------------------------------------------
+
+    void typingSuggestsTheActorsThatBeginWithIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("suggested");
+        QTest::newRow("case ignored") << "ma" << QStringList{"Marlon Brando", "mary Astor", "Max von Sydow"};
+        QTest::newRow("plain letters") << "zo" << QStringList{"Zoë Kravitz", "Zoe Saldana", "Zorro"};
+        QTest::newRow("accented letter") << "zoë" << QStringList{"Zoë Kravitz"};
+        QTest::newRow("accented first") << "é" << QStringList{"Émile Zola"};
+        QTest::newRow("whole name") << "emma stone" << QStringList{"Emma Stone"};
+        QTest::newRow("nothing") << "qq" << QStringList{};
+    }
+    void typingSuggestsTheActorsThatBeginWithIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, suggested);
+        fx = std::make_unique<Fixture>();
+        fx->lay(kFilms, {"Zorro", "Mel Gibson", "Émile Zola", "mary Astor", "Zoe Saldana", "Emma Stone",
+                         "Max von Sydow", "Žofia Nowak", "Zoë Kravitz", "Marlon Brando"});
+        w = fx->openMain();
+        QComboBox *box = w->CmbActor1;
+        box->lineEdit()->clear();
+        for (const QChar c : typed) // keyClicks takes ASCII only
+            QTest::sendKeyEvent(QTest::Click, box->lineEdit(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+        QAbstractItemModel *shown = box->completer()->completionModel();
+        QStringList got;
+        for (int i = 0; i < shown->rowCount(); ++i)
+            got << shown->index(i, 0).data().toString();
+        QCOMPARE(got, suggested);
+        if (suggested.isEmpty())
+            return;
+        // Choosing a suggestion puts that list entry in the box.
+        emit box->completer()->activated(shown->index(suggested.size() - 1, 0));
+        QCOMPARE(box->currentText(), suggested.last());
+        QCOMPARE(box->itemText(box->currentIndex()), suggested.last());
+    }
+
     // ---- navigation --------------------------------------------------------
 
     void movesStopAtTheEndsWithTheirMessagesAndBeeps()
