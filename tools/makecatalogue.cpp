@@ -56,11 +56,14 @@ int main(int argc, char *argv[])
         return transfer(args[0], args[1], args[2]);
     const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
     const bool ifMissing = args.removeAll(QStringLiteral("--if-missing")) > 0;
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: reelquist-catalogue [--demo] [--if-missing] PATH\n"
+    const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+    // An unknown option is never taken for a file name to create.
+    const bool unknownOption = args.size() == 1 && args.first().startsWith(QLatin1Char('-'));
+    if (help || unknownOption || args.size() != 1) {
+        std::fprintf(help ? stdout : stderr, "usage: reelquist-catalogue [--demo] [--if-missing] PATH\n"
                              "       reelquist-catalogue --export-csv CATALOGUE FILE\n"
                              "       reelquist-catalogue --import-csv CATALOGUE FILE\n");
-        return 2;
+        return help ? 0 : 2;
     }
     const QString path = args.first();
     if (QFileInfo::exists(path)) {

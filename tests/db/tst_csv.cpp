@@ -587,6 +587,17 @@ private slots:
         QCOMPARE(run({"--import-csv", other, csv}, &said), 1);
         QVERIFY2(said.contains("Line 2: a value in quotes is never closed."), qPrintable(said));
         QCOMPARE(mainRows(other).size(), 6);
+
+        // Asking for help answers and never lays a catalogue named after the option.
+        const QDir here(fx.dir());
+        QProcess p;
+        p.setWorkingDirectory(fx.dir());
+        for (const char *option : {"--help", "--frobnicate"}) {
+            p.start(QStringLiteral(REELQUIST_CATALOGUE_TOOL), {QString::fromLatin1(option)});
+            p.waitForFinished(60000);
+            QVERIFY(QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).contains("usage:"));
+            QVERIFY2(!here.exists(QString::fromLatin1(option)), option);
+        }
     }
 };
 

@@ -790,13 +790,24 @@ void FrmMain::DeleteAllRecords()
         CmdAdd->setFocus();
 }
 
+namespace {
+
+// Where the CSV file choosers start: the documents folder, or the home folder
+// where the desktop has made none.
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+} // namespace
+
 void FrmMain::ExportCsv()
 {
     // The file holds what is stored: an edit on screen is offered for saving first.
     if (!OfferToSave())
         return;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = feedback::chooseFile(true, tr("Export to CSV"), QDir(documents).filePath(QStringLiteral("Films.csv")),
+    QString path = feedback::chooseFile(true, tr("Export to CSV"), QDir(documentsFolder()).filePath(QStringLiteral("Films.csv")),
                                         tr("CSV files (*.csv);;All files (*)"));
     if (path.isEmpty())
         return;
@@ -809,8 +820,7 @@ void FrmMain::ImportCsv()
 {
     if (!OfferToSave())
         return;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = feedback::chooseFile(false, tr("Import from CSV"), documents,
+    const QString path = feedback::chooseFile(false, tr("Import from CSV"), documentsFolder(),
                                               tr("CSV files (*.csv *.tsv *.txt);;All files (*)"));
     if (path.isEmpty())
         return;
