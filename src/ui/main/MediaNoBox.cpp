@@ -6,15 +6,35 @@
 #include "session/CatalogueSession.h"
 #include "widgets/TextBoxes.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <memory>
+
 using feedback::Buttons;
 using feedback::Icon;
 
-MediaNoBox::MediaNoBox(CatalogueSession &session, QWidget *parent) : QLineEdit(parent), m_session(session) {}
+MediaNoBox::MediaNoBox(CatalogueSession &session, QWidget *parent) : QLineEdit(parent), m_session(session)
+{
+    // A number is typed, never pasted (the paste keys are refused too): a
+    // dropped or pasted text would change it without marking the entry edited.
+    setAcceptDrops(false);
+}
+
+void MediaNoBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // Found by name where Qt names it, else by the paste keys shown beside it.
+    const QString pasteKeys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction *a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-paste") || a->text().section(QLatin1Char('\t'), 1) == pasteKeys)
+            a->setEnabled(false);
+    menu->exec(event->globalPos());
+}
 
 bool MediaNoBox::ValidMediaNo()
 {

@@ -16,6 +16,8 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -75,6 +77,27 @@ class TstFrmMainEditing : public QObject {
     }
 
 private slots:
+    // The media number takes no paste by any route: its menu offers none and a
+    // drop is refused, as the paste keys are.
+    void mediaNumberMenuOffersNoPaste()
+    {
+        open();
+        QApplication::clipboard()->setText(QStringLiteral("999"));
+        bool pasteOffered = true;
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *a : menu->actions())
+                    if (a->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Paste")))
+                        pasteOffered = a->isEnabled();
+                menu->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), w->txtMediaNo->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(w->txtMediaNo, &event);
+        QVERIFY(!pasteOffered);
+        QVERIFY(!w->txtMediaNo->acceptDrops());
+    }
+
     void cleanup()
     {
         fx.reset();
