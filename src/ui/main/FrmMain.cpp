@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QFontMetrics>
@@ -559,9 +560,14 @@ void FrmMain::connectSession()
         ProgressBar1->setValue(0);
         ProgressBar1->show();
     });
-    connect(&s, &CatalogueSession::progressChanged, this, [this](int value) {
+    connect(&s, &CatalogueSession::progressChanged, this, [this, sincePaint = QElapsedTimer()](int value) mutable {
         ProgressBar1->setValue(value);
-        ProgressBar1->repaint();
+        // Painted at once for steps between long silent work (Repair/Compact);
+        // steps that come many times a second are painted with the next events.
+        if (!sincePaint.isValid() || sincePaint.elapsed() >= 40) {
+            ProgressBar1->repaint();
+            sincePaint.start();
+        }
     });
     connect(&s, &CatalogueSession::progressFinished, this, [this] {
         ProgressBar1->hide();
