@@ -552,8 +552,8 @@ PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &setti
     return r;
 }
 
-RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device, int firstPage, int lastPage,
-                         int beginError)
+// The report's entries, read forward once.
+static QSqlQuery openEntries(const PreparedReport &report)
 {
     QSqlQuery q(catalogueOf(report.connectionName));
     q.setForwardOnly(true);
@@ -563,6 +563,13 @@ RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device
         q.addBindValue(v);
     if (!q.exec())
         catalogueFailed(q, QStringLiteral("The entries could not be read"));
+    return q;
+}
+
+RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device, int firstPage, int lastPage,
+                         int beginError)
+{
+    QSqlQuery q = openEntries(report);
     PageWriter writer(report, device, &device, firstPage, lastPage, beginError);
     return writer.run(q);
 }
@@ -733,14 +740,7 @@ void Pagination::paintPage(int page, QPaintDevice &device) const
 
 RenderResult paintOnePage(const PreparedReport &report, QPaintDevice &device, int page)
 {
-    QSqlQuery q(catalogueOf(report.connectionName));
-    q.setForwardOnly(true);
-    if (!q.prepare(report.sql))
-        catalogueFailed(q, QStringLiteral("The entries could not be read"));
-    for (const QVariant &v : report.params)
-        q.addBindValue(v);
-    if (!q.exec())
-        catalogueFailed(q, QStringLiteral("The entries could not be read"));
+    QSqlQuery q = openEntries(report);
     PageWriter writer(report, device, nullptr, page, page, ErrPrinter);
     return writer.run(q);
 }

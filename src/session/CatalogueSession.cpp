@@ -820,12 +820,8 @@ CatalogueSession::SearchResult CatalogueSession::GoToEntry(const QString &field,
         // FIELD Like 'text%', the text bound as a value: % and _ in it are LIKE's own.
         MainRecordset.moveFirst();
         if (!MainRecordset.find(field, db::FindOp::Like, text + QLatin1Char('%'))) {
-            feedback::beep();
             m_reportSelection.clear();
-            feedback::msgBox(QStringLiteral("Search not found"));
-            skipping([&] { MainRecordset.setBookmark(SavedPosition); });
-            emit currentEntryChanged();
-            return SearchResult::NotFound;
+            return searchNotFound();
         }
         if (m_options.bookmark)
             setBookmarkEnabled(true);
@@ -833,12 +829,27 @@ CatalogueSession::SearchResult CatalogueSession::GoToEntry(const QString &field,
         return SearchResult::Found;
     } catch (const db::DbError &e) {
         busy.restore();
-        if (e.isNoCurrentRow())
-            feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
-        else
-            feedback::msgBox(errortext::numbered(e.number(), e.description()), Buttons::OkOnly, Icon::Critical);
+        searchFailed(e);
         return SearchResult::Failed;
     }
+}
+
+// A search that found nothing goes back to where it started.
+CatalogueSession::SearchResult CatalogueSession::searchNotFound()
+{
+    feedback::beep();
+    feedback::msgBox(QStringLiteral("Search not found"));
+    skipping([&] { MainRecordset.setBookmark(SavedPosition); });
+    emit currentEntryChanged();
+    return SearchResult::NotFound;
+}
+
+void CatalogueSession::searchFailed(const db::DbError &e)
+{
+    if (e.isNoCurrentRow())
+        feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
+    else
+        feedback::msgBox(errortext::numbered(e.number(), e.description()), Buttons::OkOnly, Icon::Critical);
 }
 
 CatalogueSession::SearchResult CatalogueSession::EnterCriteria(const QString &field, const QString &from,
@@ -854,11 +865,7 @@ CatalogueSession::SearchResult CatalogueSession::EnterCriteria(const QString &fi
         CriteriaRecordset.open(CatalogueConnection, db::sql::criteria(field), db::CursorType::Keyset,
                                db::LockType::Optimistic, {from, upTo});
         if (CriteriaRecordset.bof() && CriteriaRecordset.eof()) {
-            feedback::beep();
-            feedback::msgBox(QStringLiteral("Search not found"));
-            skipping([&] { MainRecordset.setBookmark(SavedPosition); });
-            emit currentEntryChanged();
-            return SearchResult::NotFound;
+            return searchNotFound();
         }
         CriteriaRecordset.moveFirst();
         emit countTextChanged(QString::number(CriteriaRecordset.recordCount()) + QStringLiteral(" records "));
@@ -874,10 +881,7 @@ CatalogueSession::SearchResult CatalogueSession::EnterCriteria(const QString &fi
         return SearchResult::Found;
     } catch (const db::DbError &e) {
         busy.restore();
-        if (e.isNoCurrentRow())
-            feedback::msgBox(kNoCurrentRecord, Buttons::OkOnly, Icon::Critical, QStringLiteral("ERROR"));
-        else
-            feedback::msgBox(errortext::numbered(e.number(), e.description()), Buttons::OkOnly, Icon::Critical);
+        searchFailed(e);
         return SearchResult::Failed;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/CsvTransfer.h"
+#include "db/DbError.h"
 #include "db/LookupTables.h"
 #include "db/MainTable.h"
 #include "db/Recordset.h"
@@ -257,6 +258,8 @@ private:
     void fillList(db::Lookup list, const char *procedure);
     void setCriteria(const Criteria &criteria);
     db::csv::Progress csvProgress(qint64 total);
+    SearchResult searchNotFound();
+    void searchFailed(const db::DbError &e);
     void reopenCatalogue();
     // The replaced-file half of CatchUp, for writes: the shown entry stays as read.
     void catchUpWithFile();
