@@ -1,6 +1,7 @@
 #include "ui/csv/FrmCsvImport.h"
 
 #include "session/CatalogueSession.h"
+#include "widgets/DesktopLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -126,7 +127,8 @@ FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, 
     layout->addWidget(buttons);
 
     showTargets();
-    resize(sizeHint().expandedTo(QSize(640, 420)));
+    // Room for a few columns and rows, grown to the fonts and kept on the screen.
+    look::sizeToDesign(this, QSize(640, 420));
 }
 
 QComboBox *FrmCsvImport::targetBox(int column) const
