@@ -209,7 +209,7 @@ void generate(const QString &path, int n)
     for (int i = 0; i < 4000; ++i)
         actors << QStringLiteral("%1 %2%3").arg(QString::fromUtf8(g.of(kFirst)), QString::fromUtf8(g.of(kLast)),
                                                 i < 1440 ? QString() : QStringLiteral(" %1").arg(i));
-    c.beginTransaction();
+    db::Transaction t(c);
     for (const QString &a : actors)
         c.execute(QStringLiteral("INSERT INTO Actors VALUES (?)"), {a});
     QSqlQuery q = c.prepare(QStringLiteral("INSERT INTO Main VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -236,7 +236,8 @@ void generate(const QString &path, int n)
         if (!q.exec())
             throw db::DbError(db::ErrUnspecified, QStringLiteral("generating failed"));
     }
-    c.commit();
+    q.finish();
+    t.commit();
 }
 
 // ---- the raw baseline ------------------------------------------------------------

@@ -228,7 +228,7 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
 {
     Connection c;
     c.create(work);
-    c.beginTransaction();
+    Transaction t(c);
     // The tables the Access file has, with their indexes.
     static const QRegularExpression tableOf(QStringLiteral(R"((?:TABLE|ON) (\w+) \()"));
     for (const QString &statement : schemaStatements()) {
@@ -240,7 +240,7 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
     for (qsizetype i = 0; i < mappings.size(); ++i)
         if (mappings[i])
             fillTable(c, source, catalogueTables()[i], *mappings[i]);
-    c.commit();
+    t.commit();
     c.close();
 }
 

@@ -63,7 +63,7 @@ void createCatalogue(const QString &path, const QList<Film> &films, const QStrin
     {
         Connection c;
         c.create(work);
-        c.beginTransaction();
+        Transaction t(c);
         for (const QString &s : schemaStatements())
             c.execute(s);
         const auto fill = [&c](const char *table, const QStringList &values) {
@@ -81,7 +81,7 @@ void createCatalogue(const QString &path, const QList<Film> &films, const QStrin
             c.execute(QStringLiteral("INSERT INTO Main VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                       {f.MediaNo, f.MediaType, f.Rating, f.Title, f.Category, f.Rated, f.Actor1, f.Actor2,
                        f.Description});
-        c.commit();
+        t.commit();
         c.close();
     }
     if (!QFile::rename(work, path)) {

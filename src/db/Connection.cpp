@@ -245,22 +245,47 @@ bool Connection::fileReplaced() const
     return identify(m_path, device, inode) && (device != m_device || inode != m_inode);
 }
 
-void Connection::beginTransaction()
+bool Connection::inTransaction() const
 {
-    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    return m_handle && sqlite3_get_autocommit(m_handle) == 0;
 }
 
-void Connection::commit()
+Transaction::Transaction(Connection &connection) : m_connection(connection)
 {
-    execute(QStringLiteral("COMMIT"));
+    m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    m_open = true;
 }
 
-void Connection::rollback()
+Transaction::~Transaction()
 {
+    rollback();
+}
+
+void Transaction::commit()
+{
+    if (!m_open)
+        return;
     try {
-        execute(QStringLiteral("ROLLBACK"));
+        m_connection.execute(QStringLiteral("COMMIT"));
     } catch (const DbError &) {
-        // Nothing was open to roll back.
+        // A refused COMMIT leaves the transaction open: end it here.
+        rollback();
+        throw;
+    }
+    m_open = false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (!m_connection.inTransaction())
+        return; // the engine already ended it (a failed statement can)
+    try {
+        m_connection.execute(QStringLiteral("ROLLBACK"));
+    } catch (const DbError &) {
+        // Nothing left to roll back.
     }
 }
 

@@ -49,9 +49,8 @@ public:
     // Moves only when another connection commits a change to the file.
     qint64 othersVersion() const;
 
-    void beginTransaction();
-    void commit();
-    void rollback();
+    // Whether a transaction is open on this connection (the engine's own view).
+    bool inTransaction() const;
 
     // Record sets opened on this connection; closing it closes them too.
     void attach(Recordset *rs);
@@ -65,6 +64,27 @@ private:
     QString m_path;
     quint64 m_device = 0, m_inode = 0; // the file opened, to notice a replaced one
     std::vector<Recordset *> m_sets;
+};
+
+// A write transaction that always ends. It begins at once (waiting briefly for
+// another writer); commit() keeps its changes; leaving the scope any other
+// way rolls it back. A COMMIT the engine refuses (another program still
+// reading after the busy wait, a full disk) is rolled back before the error
+// is thrown, so the file is never left inside a transaction nobody ends.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+    void rollback();
+    bool isOpen() const { return m_open; }
+
+private:
+    Connection &m_connection;
+    bool m_open = false;
 };
 
 // Throws a DbError describing a failed query, naming what was attempted.

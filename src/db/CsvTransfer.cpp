@@ -492,7 +492,7 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
         }
     };
 
-    c.beginTransaction();
+    Transaction t(c);
     try {
         std::array<QString, kMainColumnCount> v;
         while (in.next()) {
@@ -578,20 +578,17 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
         if (!keepGoing(progress, in.size(), in.size()))
             throw Cancelled();
     } catch (const Cancelled &) {
-        c.rollback();
+        t.rollback();
         ImportSummary none;
         none.cancelled = true;
         none.trial = trial;
         none.rows = s.rows;
         return none;
-    } catch (...) {
-        c.rollback();
-        throw;
     }
     if (trial)
-        c.rollback();
+        t.rollback();
     else
-        c.commit();
+        t.commit();
     return s;
 }
 

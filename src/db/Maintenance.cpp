@@ -63,12 +63,12 @@ WriteLock::WriteLock(const Paths &p)
     : m_holder(std::make_unique<Connection>())
 {
     m_holder->open(p.mdb);
-    m_holder->beginTransaction(); // waits briefly for another writer, then fails
+    m_hold = std::make_unique<Transaction>(*m_holder); // waits briefly for another writer, then fails
 }
 
 WriteLock::~WriteLock()
 {
-    m_holder->rollback(); // it wrote nothing
+    m_hold.reset(); // it wrote nothing: rolled back
     m_holder->close();
 }
 

@@ -7,6 +7,7 @@
 
 namespace db {
 class Connection;
+class Transaction;
 }
 
 // Rebuilding the catalogue file into a compacted copy and swapping it in.
@@ -40,6 +41,7 @@ public:
 
 private:
     std::unique_ptr<Connection> m_holder;
+    std::unique_ptr<Transaction> m_hold;
 };
 
 // Copies Cinefile.mdb to Cinefile.BAK through a synced temporary file.

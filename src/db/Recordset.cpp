@@ -669,8 +669,8 @@ void Recordset::updateBatch()
     requireOpen();
     if (m_batchDeletes.isEmpty())
         return;
-    m_connection->beginTransaction();
-    try {
+    {
+        Transaction t(*m_connection);
         // Every row goes in one statement only while nobody else has written
         // since the rows were counted: entries another program added since
         // were never shown here, and stay.
@@ -686,10 +686,7 @@ void Recordset::updateBatch()
                     throwQueryError(q, QStringLiteral("The entries could not be deleted"));
             }
         }
-        m_connection->commit();
-    } catch (...) {
-        m_connection->rollback();
-        throw;
+        t.commit();
     }
     m_batchDeletes.clear();
 }

@@ -1134,15 +1134,13 @@ void CatalogueSession::DeleteLookupValue(db::Lookup list, const QString &text, b
     // The row found (if one was looked for) and every equal row go together
     // or not at all: stopped between them, one of two equal rows would be
     // gone and the other left.
-    db::Connection &c = CatalogueConnection;
-    c.beginTransaction();
     try {
+        db::Transaction t(CatalogueConnection);
         if (alsoFoundRow)
             rs.deleteCurrent();
-        c.execute(db::sql::lookupDelete(list), {text});
-        c.commit();
+        CatalogueConnection.execute(db::sql::lookupDelete(list), {text});
+        t.commit();
     } catch (const db::DbError &) {
-        c.rollback();
         skipping([&] { rs.requery(); }); // the row it let go of is back
         throw;
     }

@@ -534,10 +534,13 @@ private slots:
         QFile::remove(csv);
         db::Connection c;
         c.open(fx.catalogue());
-        c.beginTransaction();
-        for (int i = 0; i < 2500; ++i)
-            c.execute("INSERT INTO Main (MediaNo, Title) VALUES (?, ?)", {QString::number(i + 2), QString("T%1").arg(i)});
-        c.commit();
+        {
+            db::Transaction t(c);
+            for (int i = 0; i < 2500; ++i)
+                c.execute("INSERT INTO Main (MediaNo, Title) VALUES (?, ?)",
+                          {QString::number(i + 2), QString("T%1").arg(i)});
+            t.commit();
+        }
         const QString out = fx.dir() + "/out.csv";
         writeFile(out, "what was there");
         const db::csv::ExportResult r =

@@ -197,9 +197,9 @@ private slots:
         // Another copy of the program is compacting: it holds the catalogue's write lock.
         db::Connection other;
         other.open(fx->catalogue());
-        other.beginTransaction();
+        auto holding = std::make_unique<db::Transaction>(other);
         w = fx->openMain();
-        other.rollback();
+        holding.reset();
         QCOMPARE(bytes(path("CinefileREBUILT.mdb")), QByteArray("work"));
         QCOMPARE(fx->endProgramCalls(), 0);
     }

@@ -504,14 +504,14 @@ private slots:
         {
             db::Connection c;
             c.open(fx.catalogue());
-            c.beginTransaction();
+            db::Transaction t(c);
             QSqlQuery q = c.prepare("INSERT INTO Main (MediaNo, Title) VALUES (?, ?)");
             for (int i = 1; i <= 40000; ++i) {
                 q.bindValue(0, QString::number(i).rightJustified(6, '0'));
                 q.bindValue(1, QString("Film %1").arg(i, 5, 10, QChar('0')));
                 QVERIFY(q.exec());
             }
-            c.commit();
+            t.commit();
         }
         FrmMain *w = fx.openMain();
         QCOMPARE(w->session().RecordCount(), 40000);

@@ -448,7 +448,7 @@ private slots:
         QVERIFY2(fbt::lastBox().text.contains("in use by another program"), qPrintable(fbt::lastBox().text));
         QVERIFY(w->RecordChanged);
         QCOMPARE(w->txtTitle->text(), QString("Brazil X"));
-        other.rollback();
+        other.execute("ROLLBACK");
         other.close();
         w->CmdUpdate->click();
         QCOMPARE(w->lblMsgBar1->text(), QString("Record Updated"));
