@@ -341,10 +341,10 @@ void benchSize(int size, const QString &dir)
     }
     CatalogueSession &session = *sessionOwner;
     if (qEnvironmentVariableIsSet("BENCH_DETAIL")) {
-        row("  GetActors", size, seconds([&] { session.GetActors(); }), 0);
-        row("  GetCategory", size, seconds([&] { session.GetCategory(); }), 0);
-        row("  SetViewOrder", size, seconds([&] { session.SetViewOrder(QStringLiteral("Title")); }), 0);
-        row("  GetOptions", size, seconds([&] { session.GetOptions(); }), 0);
+        row("  GetActors", size, seconds([&] { session.lookups().GetActors(); }), 0);
+        row("  GetCategory", size, seconds([&] { session.lookups().GetCategory(); }), 0);
+        row("  SetViewOrder", size, seconds([&] { session.entries().SetViewOrder(QStringLiteral("Title")); }), 0);
+        row("  GetOptions", size, seconds([&] { session.options().GetOptions(); }), 0);
     }
     w->show();
     QApplication::setActiveWindow(w.get());
@@ -361,8 +361,8 @@ void benchSize(int size, const QString &dir)
     // prepared statement: a raw row read per move.
     const int moves = 1000;
     const auto rawMoves = [&](int step) {
-        const QList<qint64> &keys = session.MainRecordset.keys();
-        qsizetype at = session.MainRecordset.position();
+        const QList<qint64> &keys = session.entries().mainRecordset().keys();
+        qsizetype at = session.entries().mainRecordset().position();
         for (int i = 0; i < moves; ++i) {
             at = std::clamp<qsizetype>(at + step, 0, keys.size() - 1);
             raw.row(keys[at]);
@@ -401,10 +401,10 @@ void benchSize(int size, const QString &dir)
         search->txtTo->setText(QStringLiteral("M"));
         search->CmdSearch_Click();
     }, [&] { raw.run("SELECT rowid FROM Main WHERE Title BETWEEN 'G' AND 'Mz' ORDER BY Title"); }, [&] {
-        if (session.CriteriaMode())
+        if (session.entries().CriteriaMode())
             w->CmdSearch->click(); // leaves criteria mode
     });
-    if (session.CriteriaMode())
+    if (session.entries().CriteriaMode())
         w->CmdSearch->click();
 
     measure("browse fill", size, [&] { w->CmdBrowse_Click(); QApplication::processEvents(); },
@@ -477,7 +477,7 @@ void benchSize(int size, const QString &dir)
             sqlite3_finalize(st);
             raw.run("COMMIT");
         }
-        session.GetActors();
+        session.lookups().GetActors();
         QApplication::processEvents();
         QComboBox *box = w->CmbActor1;
         box->setFocus();
@@ -491,7 +491,7 @@ void benchSize(int size, const QString &dir)
         }, [&] { raw.run("SELECT Actors FROM Actors WHERE Actors LIKE 'M%' ORDER BY Actors LIMIT 20"); }, [&] {
             if (box->lineEdit())
                 box->lineEdit()->clear();
-            session.GetActors();
+            session.lookups().GetActors();
             QApplication::processEvents();
         });
         measure("actor box: open list (150k)", size, [&] {
@@ -499,7 +499,7 @@ void benchSize(int size, const QString &dir)
             QApplication::processEvents();
         }, [&] { raw.run("SELECT Actors FROM Actors ORDER BY Actors LIMIT 40"); }, [&] {
             box->hidePopup();
-            session.GetActors();
+            session.lookups().GetActors();
             QApplication::processEvents();
         });
         box->hidePopup();
@@ -509,7 +509,7 @@ void benchSize(int size, const QString &dir)
     // The report preview: Print to Screen of the full report until its first
     // page is shown, then the peak memory after paging through 100 pages.
     if (wanted("preview") && !qEnvironmentVariableIsSet("BENCH_NO_PREVIEW")) {
-        reports::ReportEngine engine(session.CatalogueConnection, w.get());
+        reports::ReportEngine engine(session.connection(), w.get());
         engine.ReportFileName = QStringLiteral(REELQUIST_TEMPLATES "/Cinefile1.Rpt");
         engine.Destination = reports::OutputTo::Window;
         engine.SortFields[0] = QStringLiteral("+{Main.Title}");
@@ -561,7 +561,7 @@ void benchSize(int size, const QString &dir)
             std::vector<double> ours, base, oursPage, basePage;
             for (int i = 0; i < repetitions(); ++i) {
                 ours.push_back(seconds([&] {
-                    const reports::PreparedReport r = reports::prepareReport(session.CatalogueConnection, settings);
+                    const reports::PreparedReport r = reports::prepareReport(session.connection(), settings);
                     result = reports::renderToPdf(r, home + QStringLiteral("bench.pdf"));
                 }));
                 base.push_back(seconds([&] { raw.run("SELECT * FROM Main ORDER BY Title"); }));
@@ -582,7 +582,7 @@ void benchSize(int size, const QString &dir)
     const QString baseCopy = home + QStringLiteral("base.mdb");
     measure("Repair/Compact", size, [&] {
         feedback::testing::answerNext(feedback::Answer::Yes);
-        session.RepairDatabase(true);
+        session.commands().RepairDatabase(true);
     }, [&] {
         Raw r(work);
         r.run(("VACUUM INTO '" + baseCopy.toUtf8() + "'").constData());
@@ -600,12 +600,12 @@ void benchSize(int size, const QString &dir)
         r.run("COMMIT");
         r.run(("VACUUM INTO '" + baseCopy.toUtf8() + "'").constData());
     }, [&] {
-        session.CatalogueConnection.close();
+        session.connection().close();
         fresh();
         session.InitializeDatabase();
-        session.setRecordCount(session.MainRecordset.recordCount());
+        session.entries().setRecordCount(session.entries().mainRecordset().recordCount());
     }, [&] {
-        session.CatalogueConnection.close();
+        session.connection().close();
         fresh();
         QFile::remove(baseCopy);
     });

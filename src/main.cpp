@@ -1,5 +1,6 @@
 #include "app/ModMain.h"
 #include "ui/shell/Startup.h"
+#include "widgets/WidgetFeedback.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ int main(int argc, char *argv[])
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/%1/reelquist.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(QIcon::fromTheme(about::kDesktopId, icon));
+    installWidgetFeedback();
     Main();
     return QApplication::exec();
 }

@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
         films = db::parseFilmTable(f.readAll());
         QSet<QString> seen;
         for (const db::Film &film : films)
-            for (const QString &a : {film.Actor1, film.Actor2})
+            for (const QString &a : {film[db::Col::Actor1], film[db::Col::Actor2]})
                 if (!a.isEmpty() && !seen.contains(a)) {
                     seen.insert(a);
                     actors.append(a);

@@ -1,9 +1,6 @@
 #include "app/Feedback.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QStringList>
 
 namespace feedback {
 namespace {
@@ -24,6 +21,14 @@ TestState &state()
 }
 
 bool g_busy = false;
+UserInterface *g_ui = nullptr;
+
+} // namespace
+
+void setUserInterface(UserInterface *ui)
+{
+    g_ui = ui;
+}
 
 QList<Answer> answersOf(Buttons b)
 {
@@ -37,34 +42,6 @@ QList<Answer> answersOf(Buttons b)
     }
     return {Answer::Ok};
 }
-
-QMessageBox::StandardButton standardOf(Answer a)
-{
-    switch (a) {
-    case Answer::Ok: return QMessageBox::Ok;
-    case Answer::Cancel: return QMessageBox::Cancel;
-    case Answer::Abort: return QMessageBox::Abort;
-    case Answer::Retry: return QMessageBox::Retry;
-    case Answer::Ignore: return QMessageBox::Ignore;
-    case Answer::Yes: return QMessageBox::Yes;
-    case Answer::No: return QMessageBox::No;
-    }
-    return QMessageBox::Ok;
-}
-
-QMessageBox::Icon iconOf(Icon i)
-{
-    switch (i) {
-    case Icon::None: return QMessageBox::NoIcon;
-    case Icon::Critical: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Exclamation: return QMessageBox::Warning;
-    case Icon::Information: return QMessageBox::Information;
-    }
-    return QMessageBox::NoIcon;
-}
-
-} // namespace
 
 Answer msgBox(const QString &text, Buttons buttons, Icon icon, const QString &title, int defaultIndex)
 {
@@ -82,25 +59,7 @@ Answer msgBox(const QString &text, Buttons buttons, Icon icon, const QString &ti
         return shown.answer;
     }
 
-    // A box must be usable even while the busy pointer is up.
-    const bool wasBusy = g_busy;
-    if (wasBusy)
-        QApplication::restoreOverrideCursor();
-    QMessageBox box(iconOf(icon), shown.title, text, QMessageBox::NoButton, QApplication::activeWindow());
-    for (Answer a : choices)
-        box.addButton(standardOf(a));
-    box.setDefaultButton(standardOf(def));
-    if (choices.contains(Answer::Cancel))
-        box.setEscapeButton(standardOf(Answer::Cancel));
-    else if (choices.contains(Answer::No))
-        box.setEscapeButton(standardOf(Answer::No));
-    const int r = box.exec();
-    if (wasBusy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (Answer a : choices)
-        if (r == standardOf(a))
-            return a;
-    return choices.contains(Answer::Cancel) ? Answer::Cancel : choices.last();
+    return g_ui ? g_ui->showBox(shown) : def;
 }
 
 void beep()
@@ -109,7 +68,8 @@ void beep()
         ++state().beeps;
         return;
     }
-    QApplication::beep();
+    if (g_ui)
+        g_ui->beep();
 }
 
 void setBusyPointer(bool busy)
@@ -117,12 +77,9 @@ void setBusyPointer(bool busy)
     if (busy == g_busy)
         return;
     g_busy = busy;
-    if (state().enabled)
+    if (state().enabled || !g_ui)
         return;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    g_ui->showBusyPointer(busy);
 }
 
 bool busyPointer()
@@ -135,15 +92,7 @@ QString chooseFile(bool forSaving, const QString &title, const QString &startPat
     TestState &s = state();
     if (s.enabled)
         return s.files.isEmpty() ? QString() : s.files.takeFirst();
-    const bool wasBusy = g_busy;
-    if (wasBusy)
-        QApplication::restoreOverrideCursor();
-    QWidget *parent = QApplication::activeWindow();
-    const QString path = forSaving ? QFileDialog::getSaveFileName(parent, title, startPath, filter)
-                                   : QFileDialog::getOpenFileName(parent, title, startPath, filter);
-    if (wasBusy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    return path;
+    return g_ui ? g_ui->chooseFile(forSaving, title, startPath, filter) : QString();
 }
 
 namespace testing {

@@ -3,9 +3,12 @@
 #include <QList>
 #include <QString>
 
-// Message boxes, the beep and the busy pointer. Everything the program says
-// to the user in a box goes through here, so tests can answer the boxes and
-// read back what was shown, and never wait on a real modal box.
+// Message boxes, the beep, file choosers and the busy pointer. Everything the
+// program says to the user in a box goes through here, so tests can answer the
+// boxes and read back what was shown, and never wait on a real modal box.
+//
+// The core declares what it needs (UserInterface); the windows implement it
+// and install it at start-up, so nothing below the windows needs a widget.
 namespace feedback {
 
 enum class Icon { None, Critical, Question, Exclamation, Information };
@@ -22,6 +25,25 @@ struct Shown {
     Answer defaultButton = Answer::Ok;
     Answer answer = Answer::Ok;
 };
+
+// What the windows give the core to reach the user with. Installed once at
+// start-up; until then (and in tests) boxes take their default answer.
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+    // Shows the box (its title already filled in) and returns the button pressed.
+    virtual Answer showBox(const Shown &box) = 0;
+    virtual void beep() = 0;
+    // Empty when the user declined.
+    virtual QString chooseFile(bool forSaving, const QString &title, const QString &startPath,
+                               const QString &filter) = 0;
+    virtual void showBusyPointer(bool busy) = 0;
+};
+// The interface the free functions below go through; nullptr uninstalls it.
+void setUserInterface(UserInterface *ui);
+
+// The buttons of a box, in the order they are offered.
+QList<Answer> answersOf(Buttons buttons);
 
 // Shows a box; an empty title shows the application title. defaultIndex picks
 // the default among the buttons (0 = first). Returns the button pressed.

@@ -162,12 +162,3 @@ void InitAboutTexts()
                         .arg(REELQUIST_VERSION_MINOR)
                         .arg(REELQUIST_VERSION_PATCH);
 }
-
-void DisplayHelpOnHelp(QWidget *window, qint32 contextNumber)
-{
-    const QString file = modMain().AppPath + QStringLiteral("TheReelquist.hlp");
-    if (contextNumber >= 9998)
-        return;
-    if (modMain().showHelp)
-        modMain().showHelp(window, file, contextNumber);
-}

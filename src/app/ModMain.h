@@ -3,10 +3,8 @@
 #include <QString>
 #include <functional>
 
-class QWidget;
-
 // What is truly program-wide: where the catalogue and the program's files
-// are, the program's texts, and how the program ends and opens its help.
+// are, the program's texts, and how the program ends.
 // The catalogue's own state lives in the session (session/CatalogueSession.h).
 struct ModMain {
     QString AppPath;       // the catalogue's folder, ending in a separator
@@ -17,8 +15,6 @@ struct ModMain {
 
     // How the program finally ends the process; tests replace it.
     std::function<void()> endProcess;
-    // Opens the help at a topic; replaced by the help viewer and by tests.
-    std::function<void(QWidget *, const QString &file, int context)> showHelp;
 };
 
 ModMain &modMain();
@@ -59,7 +55,6 @@ bool LayFirstCatalogue(const QString &folder);
 // What the program says once after LayFirstCatalogue laid a catalogue.
 QString FirstCatalogueText(const QString &folder);
 void InitAboutTexts();
-void DisplayHelpOnHelp(QWidget *window, qint32 contextNumber);
 
 // The program's own identity, kept in one place.
 namespace about {

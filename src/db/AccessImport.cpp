@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/FileSync.h"
 #include "db/MainTable.h"
+#include "db/Statements.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -193,12 +194,7 @@ void removeWorkFiles(const QString &work)
 
 void fillTable(Connection &c, AccessTableSource &source, const CatalogueTable &table, const Mapping &m)
 {
-    QStringList marks;
-    for (qsizetype i = 0; i < table.columns.size(); ++i)
-        marks << QStringLiteral("?");
-    QSqlQuery insert = c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(table.name, table.columns.join(QLatin1String(", ")),
-                                          marks.join(QLatin1String(", "))));
+    QSqlQuery insert = c.prepare(sql::insertRow(table.name, table.columns));
     const bool options = table.name == QLatin1String("Options");
     QSet<qint64> optionsSeen;
     const QList<AccessRow> rows = source.rows(m.accessName);

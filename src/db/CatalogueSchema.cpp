@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/MainTable.h"
+#include "db/Statements.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,25 +34,7 @@ QStringList starterMediaTypes()
 
 QStringList schemaStatements()
 {
-    // Every text column uses the catalogue collation, so comparing, sorting
-    // and the view indexes ignore case and accents the same way.
-    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
-    return {
-        QStringLiteral("CREATE TABLE Main (%1)").arg(mainColumnNames().join(t + QStringLiteral(", ")) + t),
-        // One index per view order, ties included, so every view opens from an index.
-        QStringLiteral("CREATE INDEX MainByMediaNo ON Main (MediaNo, Title)"),
-        QStringLiteral("CREATE INDEX MainByTitle ON Main (Title, MediaNo)"),
-        QStringLiteral("CREATE INDEX MainByCategory ON Main (Category, Title)"),
-        QStringLiteral("CREATE INDEX MainByActor1 ON Main (Actor1, Title)"),
-        QStringLiteral("CREATE INDEX MainByActor2 ON Main (Actor2, Title)"),
-        QStringLiteral("CREATE TABLE Actors (Actors%1)").arg(t),
-        QStringLiteral("CREATE INDEX ActorsByName ON Actors (Actors)"),
-        QStringLiteral("CREATE TABLE Category (Category%1)").arg(t),
-        QStringLiteral("CREATE TABLE Rated (Rated%1)").arg(t),
-        QStringLiteral("CREATE TABLE MediaType (MediaType%1)").arg(t),
-        QStringLiteral("CREATE TABLE Options (option INTEGER PRIMARY KEY, optValue TEXT)"),
-        QStringLiteral("CREATE TABLE ReportTitle (Title%1)").arg(t),
-    };
+    return sql::schema();
 }
 
 void createCatalogue(const QString &path, const QList<Film> &films, const QStringList &actors)
@@ -68,19 +51,17 @@ void createCatalogue(const QString &path, const QList<Film> &films, const QStrin
             c.execute(s);
         const auto fill = [&c](const char *table, const QStringList &values) {
             for (const QString &v : values)
-                c.execute(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(QLatin1String(table)), {v});
+                c.execute(sql::insertLookupValue(QLatin1String(table)), {v});
         };
         fill("Category", starterCategories());
         fill("Rated", starterCertificates());
         fill("MediaType", starterMediaTypes());
         fill("Actors", actors);
-        // Auto Add Actor off, Bookmark on, Full Report on.
-        c.execute(QStringLiteral("INSERT INTO Options VALUES (1, '0'), (2, '-1'), (3, '-1')"));
-        c.execute(QStringLiteral("INSERT INTO ReportTitle VALUES ('My Film Collection')"));
+        c.execute(sql::kFirstOptions);
+        c.execute(sql::kInsertReportTitle, {QStringLiteral("My Film Collection")});
+        const QString insert = sql::insertEntry();
         for (const Film &f : films)
-            c.execute(QStringLiteral("INSERT INTO Main VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {f.MediaNo, f.MediaType, f.Rating, f.Title, f.Category, f.Rated, f.Actor1, f.Actor2,
-                       f.Description});
+            c.execute(insert, QVariantList(f.values.cbegin(), f.values.cend()));
         t.commit();
         c.close();
     }
@@ -99,9 +80,10 @@ QList<Film> parseFilmTable(const QByteArray &tsv)
         if (line.trimmed().isEmpty())
             continue;
         QStringList f = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        while (f.size() < 9)
-            f.append(QString());
-        films.append({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
+        Film film;
+        for (size_t i = 0; i < film.values.size(); ++i)
+            film.values[i] = f.value(qsizetype(i));
+        films.append(film);
     }
     return films;
 }

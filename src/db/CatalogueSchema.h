@@ -1,14 +1,21 @@
 #pragma once
 
+#include "db/MainTable.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace db {
 
-// One catalogue entry as stored in table Main.
+// One catalogue entry as stored in table Main: a text per column, in table
+// order (a null text is stored as Null). Written {mediaNo, mediaType, ...}.
 struct Film {
-    QString MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description;
+    std::array<QString, kMainColumnCount> values;
+    QString &operator[](Col c) { return values[size_t(c)]; }
+    const QString &operator[](Col c) const { return values[size_t(c)]; }
 };
 
 // Lookup values a new catalogue starts with.

@@ -5,17 +5,27 @@ namespace db {
 const std::array<Column, kMainColumnCount> &mainColumns()
 {
     // The search tags keep the spelling the search has always used: it shows
-    // in the report formula of a criteria search.
+    // in the range a criteria search hands the report. The boxes' rows and
+    // widths are those of the window as drawn; boxes on one row stand in table order.
     static const std::array<Column, kMainColumnCount> table{{
-        {Col::MediaNo, "MediaNo", "MediaNo No.", "MEDIA NUMBER", "MediaNo", 0},
-        {Col::MediaType, "MediaType", "Media Type", nullptr, nullptr, 5},
-        {Col::Rating, "Rating", "Rating", nullptr, nullptr, 0},
-        {Col::Title, "Title", "Title", "TITLE", "TITLE", 0},
-        {Col::Category, "Category", "Category", "CATEGORY", "Category", 15},
-        {Col::Rated, "Rated", "Rated", nullptr, nullptr, 0},
-        {Col::Actor1, "Actor1", "Leading Actor", "LEADING ACTOR", "ACTOR1", 30},
-        {Col::Actor2, "Actor2", "Supporting Actor", "SUPPORTING ACTOR", "ACTOR2", 30},
-        {Col::Description, "Description", "Description", nullptr, nullptr, 0},
+        {Col::MediaNo, "MediaNo", "MediaNo No.", "MEDIA NUMBER", "MediaNo", 0, Box::MediaNumber, "&Media No.:",
+         "Label4", "Personal number of the movie - For storage purposes.", 6, 0, 825},
+        {Col::MediaType, "MediaType", "Media Type", nullptr, nullptr, 5, Box::List, "Media Type:", "Label9",
+         "Format of the Movie (DVD/VHS, ETC).", 0, 0, 1035},
+        {Col::Rating, "Rating", "Rating", nullptr, nullptr, 0, Box::Stars, "Rating:", "Label2",
+         "How well you liked the movie.  Forward slash(/) assigns 1/2 star.", 5, 0, 720},
+        {Col::Title, "Title", "Title", "TITLE", "TITLE", 0, Box::Text, "Title:", "Label3", "Title of the Movie", 30, 1,
+         0},
+        {Col::Category, "Category", "Category", "CATEGORY", "Category", 15, Box::List, "Category:", "Label1",
+         "Categorize the Movie", 0, 2, 2235},
+        {Col::Rated, "Rated", "Rated", nullptr, nullptr, 0, Box::List, "Rated:", "Label6", "Rate the Movie", 0, 2,
+         1365},
+        {Col::Actor1, "Actor1", "Leading Actor", "LEADING ACTOR", "ACTOR1", 30, Box::List, "Leading Actor:", "Label7",
+         "Leading Actor", 0, 3, 0},
+        {Col::Actor2, "Actor2", "Supporting Actor", "SUPPORTING ACTOR", "ACTOR2", 30, Box::List, "Supporting Actor:",
+         "Label5", "Supporting Actor", 0, 4, 0},
+        {Col::Description, "Description", "Description", nullptr, nullptr, 0, Box::Description, "D&escription:",
+         "Label8", "Description of Movie", 275, 5, 0},
     }};
     return table;
 }

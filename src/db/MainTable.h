@@ -6,14 +6,25 @@
 #include <array>
 
 // Table Main, the catalogue's entries, described once: its columns with their
-// captions and stored lengths, and the five orders the entries are viewed in.
-// The schema, the entry's fields, the browse grid, the search fields, the
-// reports, the counts and the conversions all read it from here.
+// captions, stored lengths and the boxes the main window edits them in, and
+// the five orders the entries are viewed in. The schema, the statements, the
+// main window's boxes, the browse grid, the search fields, the reports, the
+// counts and the conversions all read it from here: a new column is one row
+// of mainColumns() and the place its box takes.
 namespace db {
 
 // The columns of Main, in the table's own order.
 enum class Col { MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description };
 inline constexpr int kMainColumnCount = 9;
+
+// The kind of box the main window edits a column in.
+enum class Box {
+    Text,        // a line of text
+    List,        // a line of text with a lookup list's suggestions
+    MediaNumber, // the media number's box and its rules
+    Stars,       // a row of stars typed with any key
+    Description, // several lines, with the characters left counted
+};
 
 struct Column {
     Col id;
@@ -22,6 +33,14 @@ struct Column {
     const char *searchCaption; // the search window's name for it, or nullptr when it cannot be searched
     const char *searchTag;    // the column as the search names it in its statement and report formula
     int storedLength;         // characters an Update keeps of a list box's text; 0: the whole text
+    // The main window's box.
+    Box box;
+    const char *label;        // the caption beside it, with its access key
+    const char *labelName;    // the caption's name as designed ("Label4")
+    const char *tip;          // the box's tool tip
+    int typingLimit;          // characters typing may put in it; 0: no limit
+    int row;                  // the row of the entry's boxes it stands on, from the top
+    int width;                // its share of the row's width as drawn (twips); 0: alone on its row
 };
 
 const std::array<Column, kMainColumnCount> &mainColumns();

@@ -13,7 +13,80 @@ QString equalTo(Col column, const QString &text, QVariantList &params)
     return QStringLiteral("%1 = ?").arg(name);
 }
 
+// A name as an identifier, quoted.
+QString quoted(const QString &name)
+{
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
 } // namespace
+
+QStringList schema()
+{
+    // Every text column uses the catalogue collation, so comparing, sorting
+    // and the view indexes ignore case and accents the same way.
+    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
+    return {
+        QStringLiteral("CREATE TABLE Main (%1)").arg(mainColumnNames().join(t + QStringLiteral(", ")) + t),
+        // One index per view order, ties included, so every view opens from an index.
+        QStringLiteral("CREATE INDEX MainByMediaNo ON Main (MediaNo, Title)"),
+        QStringLiteral("CREATE INDEX MainByTitle ON Main (Title, MediaNo)"),
+        QStringLiteral("CREATE INDEX MainByCategory ON Main (Category, Title)"),
+        QStringLiteral("CREATE INDEX MainByActor1 ON Main (Actor1, Title)"),
+        QStringLiteral("CREATE INDEX MainByActor2 ON Main (Actor2, Title)"),
+        QStringLiteral("CREATE TABLE Actors (Actors%1)").arg(t),
+        QStringLiteral("CREATE INDEX ActorsByName ON Actors (Actors)"),
+        QStringLiteral("CREATE TABLE Category (Category%1)").arg(t),
+        QStringLiteral("CREATE TABLE Rated (Rated%1)").arg(t),
+        QStringLiteral("CREATE TABLE MediaType (MediaType%1)").arg(t),
+        QStringLiteral("CREATE TABLE Options (option INTEGER PRIMARY KEY, optValue TEXT)"),
+        QStringLiteral("CREATE TABLE ReportTitle (Title%1)").arg(t),
+    };
+}
+
+QString insertRow(const QString &table, const QStringList &columns)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+}
+
+QString insertEntry()
+{
+    return insertRow(QStringLiteral("Main"), mainColumnNames());
+}
+
+QString insertLookupValue(const QString &table)
+{
+    return QStringLiteral("INSERT INTO %1 VALUES (?)").arg(table);
+}
+
+ReportStatements report(const QStringList &columns, const QList<ReportCondition> &conditions,
+                        const QList<ReportOrder> &order)
+{
+    QStringList select;
+    for (const QString &c : columns)
+        select.append(quoted(c));
+    if (select.isEmpty())
+        select.append(QStringLiteral("rowid"));
+    QStringList where;
+    for (const ReportCondition &c : conditions)
+        where.append(quoted(c.column) + QLatin1Char(' ') + QLatin1String(c.op) + QStringLiteral(" ?"));
+    QStringList sort;
+    for (const ReportOrder &o : order)
+        sort.append(quoted(o.column) + (o.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+    sort.append(QStringLiteral("rowid")); // entries equal in every sort field keep one order
+    const QString columnList = select.join(QStringLiteral(", "));
+    const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const QString orderBy = QStringLiteral(" ORDER BY ") + sort.join(QStringLiteral(", "));
+    return {QStringLiteral("SELECT %1 FROM Main").arg(columnList) + condition + orderBy,
+            QStringLiteral("SELECT rowid, %1 FROM Main").arg(columnList) + condition + orderBy,
+            QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(columnList),
+            QStringLiteral("SELECT count(*) FROM Main") + condition};
+}
 
 QString entryByRowId()
 {

@@ -3,7 +3,9 @@
 #include "db/LookupTables.h"
 #include "db/MainTable.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 // The program's statements on the catalogue, kept in one place. Values are
@@ -30,6 +32,41 @@ QString sameEntry();
 inline const QString kMainColumns = QStringLiteral("PRAGMA table_info(Main)");
 // The report title's one row.
 inline const QString kReportTitle = QStringLiteral("Select Title from ReportTitle");
+// The title a report prints: the table's first row.
+inline const QString kFirstReportTitle = QStringLiteral("SELECT Title FROM ReportTitle ORDER BY rowid LIMIT 1");
+
+// ---- A new catalogue ----------------------------------------------------------
+// The statements that build the schema, in order.
+QStringList schema();
+// A new entry: every column of Main, in table order, bound.
+QString insertEntry();
+// A value of a lookup list, bound.
+QString insertLookupValue(const QString &table);
+// The three options at their first-run values (Auto Add Actor off, Bookmark on, Full Report on).
+inline const QString kFirstOptions = QStringLiteral("INSERT INTO Options VALUES (1, '0'), (2, '-1'), (3, '-1')");
+// The report title's first row, bound.
+inline const QString kInsertReportTitle = QStringLiteral("INSERT INTO ReportTitle VALUES (?)");
+// A row of a table of the catalogue, its named columns bound (the Access conversion).
+QString insertRow(const QString &table, const QStringList &columns);
+
+// ---- Reports -------------------------------------------------------------------
+// One condition of a report's selection: a column of Main compared with a bound value.
+struct ReportCondition {
+    QString column;
+    const char *op; // ">=", "<=" or "="
+};
+// One sort key of a report.
+struct ReportOrder {
+    QString column;
+    bool ascending = true;
+};
+// A report's statements over Main: its rows, the same with each row id
+// first, one row by row id, and how many rows. Columns are names of Main.
+struct ReportStatements {
+    QString rows, keyedRows, rowById, count;
+};
+ReportStatements report(const QStringList &columns, const QList<ReportCondition> &conditions,
+                        const QList<ReportOrder> &order);
 
 // The values of a lookup list, as stored.
 QString lookupValues(Lookup list);

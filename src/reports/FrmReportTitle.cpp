@@ -3,6 +3,7 @@
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "app/ModMain.h"
+#include "widgets/Help.h"
 #include "db/DbError.h"
 #include "session/CatalogueSession.h"
 #include "widgets/TextBoxes.h"
@@ -84,7 +85,7 @@ FrmReportTitle::FrmReportTitle(CatalogueSession &session, QWidget *parent) : QDi
 
 FrmReportTitle::~FrmReportTitle()
 {
-    m_session.CloseReportTitle();
+    m_session.reportTitle().CloseReportTitle();
 }
 
 void FrmReportTitle::setStatus(const QString &text)
@@ -95,7 +96,7 @@ void FrmReportTitle::setStatus(const QString &text)
 
 void FrmReportTitle::Form_Load()
 {
-    const std::optional<QString> stored = m_session.OpenReportTitle();
+    const std::optional<QString> stored = m_session.reportTitle().OpenReportTitle();
     if (!stored)
         txtReportTitle->clear();
     else
@@ -122,7 +123,7 @@ bool FrmReportTitle::showModal()
 void FrmReportTitle::CmdUpdate_Click()
 {
     try {
-        const bool adding = m_session.StoreReportTitle(txtReportTitle->text());
+        const bool adding = m_session.reportTitle().StoreReportTitle(txtReportTitle->text());
         // Said only once the title is stored: a refused write claims nothing.
         if (adding)
             setStatus(QStringLiteral("Record Add"));

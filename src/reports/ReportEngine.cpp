@@ -89,6 +89,7 @@ void ReportEngine::PrintReport()
     settings.sortFields = SortFields.all();
     settings.formulas = Formulas.all();
     settings.selectionFormula = SelectionFormula;
+    settings.selection = Selection;
     auto prepared = std::make_shared<const PreparedReport>(prepareReport(m_catalogue, settings));
 
     if (Destination == OutputTo::Printer) {

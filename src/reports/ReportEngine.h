@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Range.h"
 #include "reports/EngineError.h"
 #include "reports/PrinterSetup.h"
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -56,7 +58,8 @@ Hooks &hooks();
 void restoreDefaultHooks();
 
 // The report engine of the main window: a template, a destination, sort
-// fields, formulas and a selection formula, then a run. The settings stay
+// fields, formulas and a selection (a range of a column, and a formula in
+// the engine's grammar), then a run. The settings stay
 // from one run to the next, as the report commands expect.
 class ReportEngine : public QObject {
     Q_OBJECT
@@ -69,6 +72,7 @@ public:
     NumberedTexts SortFields;      // "+{Main.Title}", "-{Main.MediaNo}"
     NumberedTexts Formulas;        // "TxtTitle = 'View by Title'"
     QString SelectionFormula;      // "{Main.Actor1} >= 'A' AND {Main.Actor1} <= 'Cz'", or empty
+    std::optional<db::Range> Selection; // a criteria search's entries, or every entry
     PreviewWindowState WindowState = PreviewWindowState::Normal;
 
     // Runs the report to the destination. Throws EngineError.

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Statements.h"
 #include "reports/ReportFormula.h"
 
 #include <QElapsedTimer>
@@ -27,20 +28,14 @@
 namespace reports {
 namespace {
 
-QString quoteIdentifier(const QString &name)
-{
-    QString n = name;
-    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
-QString sqlOperator(Compare op)
+const char *sqlOperator(Compare op)
 {
     switch (op) {
-    case Compare::GreaterOrEqual: return QStringLiteral(">=");
-    case Compare::LessOrEqual: return QStringLiteral("<=");
+    case Compare::GreaterOrEqual: return ">=";
+    case Compare::LessOrEqual: return "<=";
     case Compare::Equal: break;
     }
-    return QStringLiteral("=");
+    return "=";
 }
 
 QSqlDatabase catalogueOf(const QString &connectionName)
@@ -510,34 +505,35 @@ PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &setti
         r.formulaValues.insert(field->name, f.text);
     }
 
-    QStringList order;
+    QList<db::sql::ReportOrder> order;
     for (const QString &text : settings.sortFields) {
         if (text.trimmed().isEmpty())
             continue;
         const SortKey k = parseSortField(text, columns);
-        order.append(quoteIdentifier(k.column) + (k.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+        order.append({k.column, k.ascending});
     }
-    order.append(QStringLiteral("rowid")); // entries equal in every sort field keep one order
 
-    QStringList where;
-    for (const Condition &c : parseSelection(settings.selectionFormula, columns)) {
-        where.append(quoteIdentifier(c.column) + QLatin1Char(' ') + sqlOperator(c.op) + QStringLiteral(" ?"));
+    QList<Condition> conditions;
+    if (const std::optional<db::Range> &range = settings.selection) {
+        const QString column = canonicalColumn(range->field, columns);
+        if (column.isEmpty())
+            throw EngineError(ErrField, QStringLiteral("The selection names no column %1 of table Main.").arg(range->field));
+        conditions.append({column, Compare::GreaterOrEqual, range->from});
+        conditions.append({column, Compare::LessOrEqual, range->to});
+    }
+    conditions.append(parseSelection(settings.selectionFormula, columns));
+    QList<db::sql::ReportCondition> where;
+    for (const Condition &c : std::as_const(conditions)) {
+        where.append({c.column, sqlOperator(c.op)});
         r.params.append(c.value);
     }
 
     r.selected = r.tmpl.usedColumns();
-    QStringList select;
-    for (const QString &c : std::as_const(r.selected))
-        select.append(quoteIdentifier(c));
-    if (select.isEmpty())
-        select.append(QStringLiteral("rowid"));
-    const QString columnList = select.join(QStringLiteral(", "));
-    const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    const QString orderBy = QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    r.sql = QStringLiteral("SELECT %1 FROM Main").arg(columnList) + condition + orderBy;
-    r.keyedSql = QStringLiteral("SELECT rowid, %1 FROM Main").arg(columnList) + condition + orderBy;
-    r.rowSql = QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(columnList);
-    r.countSql = QStringLiteral("SELECT count(*) FROM Main") + condition;
+    const db::sql::ReportStatements statements = db::sql::report(r.selected, where, order);
+    r.sql = statements.rows;
+    r.keyedSql = statements.keyedRows;
+    r.rowSql = statements.rowById;
+    r.countSql = statements.count;
 
     QSqlQuery check(db);
     if (!check.prepare(r.sql))
@@ -545,7 +541,7 @@ PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &setti
 
     QSqlQuery title(db);
     title.setForwardOnly(true);
-    if (!title.exec(QStringLiteral("SELECT Title FROM ReportTitle ORDER BY rowid LIMIT 1")))
+    if (!title.exec(db::sql::kFirstReportTitle))
         catalogueFailed(title, QStringLiteral("The report title could not be read"));
     if (title.next())
         r.reportTitle = title.value(0).toString();

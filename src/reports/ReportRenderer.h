@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Range.h"
 #include "reports/EngineError.h"
 #include "reports/ReportTemplate.h"
 
@@ -12,6 +13,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 class QPrinter;
 
@@ -30,6 +32,7 @@ struct RunSettings {
     QStringList sortFields;       // "+{Main.Title}"; empty entries are skipped
     QStringList formulas;         // "TxtTitle = 'View by Title'"; empty entries are skipped
     QString selectionFormula;     // empty: every entry
+    std::optional<db::Range> selection; // only the entries in this range (with the formula's)
     QDate printDate = QDate::currentDate();
 };
 

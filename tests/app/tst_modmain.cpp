@@ -146,14 +146,14 @@ private slots:
         Fixture fx;
         fx.lay({film("000001", "Alien")});
         CatalogueSession &g = session();
-        g.CatalogueConnection.open(fx.catalogue());
-        g.ActorsRecordset.open(g.CatalogueConnection, "Select Actors from Actors", db::CursorType::Dynamic,
+        g.connection().open(fx.catalogue());
+        g.lookups().recordset(db::Lookup::Actors).open(g.connection(), "Select Actors from Actors", db::CursorType::Dynamic,
                                db::LockType::Optimistic);
         feedback::setBusyPointer(true);
         g.EndProgram(); // the main record set was never opened: the rest still closes
         QCOMPARE(fx.endProgramCalls(), 1);
-        QVERIFY(!g.ActorsRecordset.isOpen());
-        QVERIFY(!g.CatalogueConnection.isOpen());
+        QVERIFY(!g.lookups().recordset(db::Lookup::Actors).isOpen());
+        QVERIFY(!g.connection().isOpen());
         QVERIFY(!feedback::busyPointer());
     }
 
@@ -161,12 +161,13 @@ private slots:
     {
         {
             Fixture earlier;
-            session().BookmarkHeld = true;
-            session().SavedViewField = "Title";
+            session().entries().setBookmarkHeld(true);
+            session().entries().mainRecordset().viewField = "Title";
+            session().entries().SaveViewOrder();
         }
         Fixture fx; // a fresh program state
-        QVERIFY(!session().BookmarkHeld);
-        QVERIFY(session().SavedViewField.isEmpty());
+        QVERIFY(!session().entries().bookmarkHeld());
+        QVERIFY(session().entries().savedViewField().isEmpty());
     }
 
     void mediaNumberReading_data()

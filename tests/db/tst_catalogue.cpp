@@ -132,10 +132,10 @@ private slots:
         const QList<db::Film> films = db::parseFilmTable(f.readAll());
         QVERIFY(films.size() >= 24);
         for (const db::Film &m : films) {
-            QCOMPARE(m.MediaNo.size(), 6);
-            QVERIFY2(m.Title.size() <= 30, qPrintable(m.Title));
-            QVERIFY(m.Description.size() <= 275);
-            QVERIFY(m.Category.size() <= 15 && m.MediaType.size() <= 5 && m.Rating.size() <= 5);
+            QCOMPARE(m[db::Col::MediaNo].size(), 6);
+            QVERIFY2(m[db::Col::Title].size() <= 30, qPrintable(m[db::Col::Title]));
+            QVERIFY(m[db::Col::Description].size() <= 275);
+            QVERIFY(m[db::Col::Category].size() <= 15 && m[db::Col::MediaType].size() <= 5 && m[db::Col::Rating].size() <= 5);
         }
     }
 };

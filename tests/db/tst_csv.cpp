@@ -87,8 +87,8 @@ QString errorOf(const std::function<void()> &fn)
 QList<db::Film> hardFilms()
 {
     db::Film nulls;
-    nulls.MediaNo = "000003";
-    nulls.Title = "Only a title";
+    nulls[db::Col::MediaNo] = "000003";
+    nulls[db::Col::Title] = "Only a title";
     db::Film empties{"000004", "", "", "Empty texts", "", "", "", "", ""};
     return {
         film("000001", "Casablanca"),

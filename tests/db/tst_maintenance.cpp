@@ -100,7 +100,7 @@ private slots:
     void repairCompactsKeepsTheOldFileAndTheView()
     {
         open(0);
-        session().CatalogueConnection.close();
+        session().connection().close();
         fx->sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                 "INSERT INTO Main (MediaNo, Title, Category, Description) "
                 "SELECT printf('%06d', i), 'Film ' || i, 'Drama', printf('%.200c', 'x') FROM n");

@@ -6,6 +6,7 @@
 #include "ReportText.h"
 
 #include "app/ModMain.h"
+#include "widgets/Help.h"
 #include "reports/FrmReportTitle.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportPreview.h"
@@ -195,7 +196,7 @@ private slots:
     {
         FrmReportTitle *e = open({"T"});
         int context = 0;
-        modMain().showHelp = [&](QWidget *owner, const QString &, int c) {
+        showHelp() = [&](QWidget *owner, const QString &, int c) {
             context = c;
             QCOMPARE(owner, static_cast<QWidget *>(e));
         };
@@ -223,7 +224,7 @@ private slots:
         fx = std::make_unique<Fixture>();
         fx->lay({film("000001", "Alien")});
         w = fx->openMain();
-        session().CatalogueConnection.execute("DROP TABLE ReportTitle");
+        session().connection().execute("DROP TABLE ReportTitle");
         w->mnuReportTitle->trigger();
         QCOMPARE(fbt::boxes().size(), 1);
         QVERIFY(fbt::lastBox().text.contains("in procedure Form_Load of Form 'FrmReportTitle'"));

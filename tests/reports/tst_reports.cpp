@@ -1,5 +1,6 @@
 // Reports: the Reports menu commands through the report engine, the engine's
 // grammar and templates, and the document that comes out, read back as text.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
@@ -34,23 +35,13 @@ namespace fbt = feedback::testing;
 
 namespace {
 
-const QList<db::Film> kFilms{
-    film("000003", "Casablanca", "Romance", "Humphrey Bogart", "Ingrid Bergman"),
-    film("000012", "Alien", "Horror", "Sigourney Weaver", "Tom Skerritt"),
-    film("000002", "Brazil", "Comedy", "Jonathan Pryce", "Robert De Niro"),
-    film("000005", "Mad Max", "Action", "Mel Gibson", "Joanne Samuel"),
-    film("000007", "Ocean's Eleven", "Crime", "George Clooney", "Brad Pitt"),
-    film("000004", "Amelie", "Comedy", "Audrey Tautou", "Mathieu Kassovitz"),
-    film("000009", "Die Hard", "Action", "Bruce Willis", "Alan Rickman"),
-    film("000011", "North by Northwest", "Thriller", "Cary Grant", "Eva Marie Saint"),
-    film("000006", "Charade", "Thriller", "Cary Grant", "Audrey Hepburn"),
-};
+const QList<db::Film> &kFilms = films::nineToReport();
 
 QStringList allTitles()
 {
     QStringList t;
     for (const db::Film &f : kFilms)
-        t << f.Title;
+        t << f[db::Col::Title];
     return t;
 }
 
@@ -96,7 +87,7 @@ class TstReports : public QObject {
             s->CmdSearch->click();
         });
         w->CmdSearch->click();
-        QVERIFY(session().CriteriaMode());
+        QVERIFY(session().entries().CriteriaMode());
     }
     // Print to Screen, then the shown preview's document as text.
     QString reportToScreen()
@@ -127,7 +118,7 @@ class TstReports : public QObject {
         s.templatePath = fx->dir() + QLatin1Char('/') + templateName;
         s.sortFields = sortFields;
         s.selectionFormula = selection;
-        return reports::prepareReport(session().CatalogueConnection, s);
+        return reports::prepareReport(session().connection(), s);
     }
 
 private slots:
@@ -231,7 +222,7 @@ private slots:
         QCOMPARE(r.SortFields.at(0), sort0);
         QCOMPARE(r.SortFields.at(1), sort1);
         QCOMPARE(r.Formulas.at(0), QStringLiteral("TxtTitle = '%1'").arg(heading));
-        QCOMPARE(r.SelectionFormula, QString());
+        QCOMPARE(selectionFormula(r), QString());
         QCOMPARE(r.WindowState, reports::PreviewWindowState::Maximized);
         QVERIFY(previews.last()->windowState() & Qt::WindowMaximized);
         QCOMPARE(statusWhenShown, QStringList{"Processing Report..."});
@@ -260,15 +251,15 @@ private slots:
         QCOMPARE(r.SortFields.at(0), QString("+{Main.Actor1}"));
         QCOMPARE(r.SortFields.at(1), QString("+{Main.Title}"));
         QCOMPARE(r.Formulas.at(0), QString("TxtTitle = 'View by Leading Actor'"));
-        QCOMPARE(r.SelectionFormula, QString("{Main.ACTOR1} >= 'A' AND {Main.ACTOR1} <= 'Cz'"));
+        QCOMPARE(selectionFormula(r), QString("{Main.ACTOR1} >= 'A' AND {Main.ACTOR1} <= 'Cz'"));
         QVERIFY(text.contains("View by Leading Actor"));
         QCOMPARE(orderIn(text, allTitles()), (QStringList{"Amelie", "Die Hard", "Charade", "North by Northwest"}));
 
         w->CmdSearch->click(); // reset
-        QVERIFY(!session().CriteriaMode());
-        QCOMPARE(r.SelectionFormula, QString());
+        QVERIFY(!session().entries().CriteriaMode());
+        QCOMPARE(selectionFormula(r), QString());
         const QString again = reportToScreen();
-        QCOMPARE(r.SelectionFormula, QString());
+        QCOMPARE(selectionFormula(r), QString());
         QCOMPARE(orderIn(again, allTitles()).size(), kFilms.size());
         QCOMPARE(fbt::boxes().size(), 0);
     }
@@ -482,7 +473,7 @@ private slots:
     void aRefusalReachesTheUserAsAnErrorTrap()
     {
         open();
-        session().setReportSelection("{Main.Title} <> 'A'");
+        w->Report1().SelectionFormula = "{Main.Title} <> 'A'";
         w->mnuReportToScreen->trigger();
         QCOMPARE(fbt::lastBox().title, QString("Error Trap"));
         QVERIFY2(fbt::lastBox().text.startsWith("Error 20510 Selection formula"), qPrintable(fbt::lastBox().text));
@@ -587,8 +578,8 @@ private slots:
         QFETCH(QString, tmpl);
         QList<db::Film> films = manyFilms(240);
         for (db::Film &f : films)
-            f.Description = QStringLiteral("A story told in more words than one line holds, ").repeated(1 + f.MediaNo.toInt() % 4);
-        films[7].Description = QStringLiteral("One more line\r\n").repeated(150); // taller than a page
+            f[db::Col::Description] = QStringLiteral("A story told in more words than one line holds, ").repeated(1 + f[db::Col::MediaNo].toInt() % 4);
+        films[7][db::Col::Description] = QStringLiteral("One more line\r\n").repeated(150); // taller than a page
         open(films);
         const reports::PreparedReport r = prepared(tmpl);
         QPrinter printer(QPrinter::HighResolution);

@@ -2,10 +2,13 @@
 
 #include "app/ModMain.h"
 #include "db/Connection.h"
+#include "reports/ReportEngine.h"
 #include "session/CatalogueSession.h"
 #include "ui/main/FrmMain.h"
+#include "widgets/Help.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -42,6 +45,42 @@ QList<QVariantList> rowsOf(const QString &file, const QString &sql)
     return rowsOf(c, sql);
 }
 
+QString selectionFormula(const std::optional<db::Range> &range)
+{
+    if (!range)
+        return {};
+    const auto literal = [](QString text) {
+        return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    };
+    return QStringLiteral("{Main.%1} >= %2 AND {Main.%1} <= %3").arg(range->field, literal(range->from), literal(range->to));
+}
+
+QString selectionFormula(const reports::ReportEngine &engine)
+{
+    QStringList parts;
+    if (engine.Selection)
+        parts << selectionFormula(engine.Selection);
+    if (!engine.SelectionFormula.isEmpty())
+        parts << engine.SelectionFormula;
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QStringList items(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+std::unique_ptr<Fixture> openCatalogue(const QList<db::Film> &films, const QStringList &actors)
+{
+    auto fx = std::make_unique<Fixture>();
+    fx->lay(films, actors);
+    fx->openMain();
+    return fx;
+}
+
 namespace {
 QList<CatalogueSession *> g_sessions; // of the fixtures alive, newest last
 } // namespace
@@ -57,6 +96,7 @@ Fixture::Fixture(const QString &parent)
                              : parent + QStringLiteral("/reelquist-XXXXXX"))
 {
     resetModMain();
+    showHelp() = nullptr;
     feedback::testing::enable();
     feedback::testing::reset();
     ModMain &g = modMain();
@@ -74,6 +114,7 @@ Fixture::~Fixture()
     g_sessions.removeOne(m_session.get());
     m_session.reset();
     resetModMain();
+    showHelp() = nullptr;
 }
 
 QString Fixture::catalogue() const

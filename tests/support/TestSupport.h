@@ -2,17 +2,23 @@
 
 #include "app/Feedback.h"
 #include "db/CatalogueSchema.h"
+#include "db/Range.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 class CatalogueSession;
 class FrmMain;
+class QComboBox;
 
 namespace db {
 class Connection;
+}
+namespace reports {
+class ReportEngine;
 }
 
 namespace testsupport {
@@ -25,6 +31,16 @@ db::Film film(const QString &mediaNo, const QString &title, const QString &categ
 QList<QVariantList> rowsOf(db::Connection &c, const QString &sql);
 // The same on a file of its own connection.
 QList<QVariantList> rowsOf(const QString &file, const QString &sql);
+
+// A selection written in the report engine's formula grammar ("{Main.TITLE}
+// >= 'B' AND {Main.TITLE} <= 'Mz'"; empty for none), so a test can compare
+// what a search hands the report with the text a user of the engine writes.
+QString selectionFormula(const std::optional<db::Range> &range);
+// The whole selection of the engine's next run, in the same grammar.
+QString selectionFormula(const reports::ReportEngine &engine);
+
+// The texts of a combo box's list, in order.
+QStringList items(const QComboBox *box);
 
 // The session of the newest fixture alive.
 CatalogueSession &session();
@@ -59,5 +75,9 @@ private:
     std::unique_ptr<FrmMain> m_main;
     std::shared_ptr<int> m_ended = std::make_shared<int>(0);
 };
+
+// The catalogue set-up most window tests start from: a fresh fixture with
+// these films (and actors) laid and the main window open and active.
+std::unique_ptr<Fixture> openCatalogue(const QList<db::Film> &films, const QStringList &actors = {});
 
 } // namespace testsupport

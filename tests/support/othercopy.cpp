@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
         const QString verb = command.section(QLatin1Char(' '), 0, 0);
         const QString rest = command.section(QLatin1Char(' '), 1);
         if (verb == QLatin1String("goto")) {
-            session.GoToEntry(QStringLiteral("MediaNo"), rest);
+            session.finding().GoToEntry(QStringLiteral("MediaNo"), rest);
         } else if (verb == QLatin1String("set")) {
             setField(w.fieldFor(rest.section(QLatin1Char(' '), 0, 0)), rest.section(QLatin1Char(' '), 1));
             w.MarkChanged();
@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
         } else if (verb == QLatin1String("next")) {
             w.CmdNext_Click();
         } else if (verb == QLatin1String("compact")) {
-            session.RepairDatabase(false);
+            session.commands().RepairDatabase(false);
         } else if (verb == QLatin1String("deleteall")) {
             fbt::answerNext(feedback::Answer::Yes);
             fbt::answerNext(feedback::Answer::Yes);

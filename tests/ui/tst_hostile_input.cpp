@@ -3,6 +3,7 @@
 // control characters, an embedded NUL and a very long text. Nothing may
 // crash, the SQL the program runs never carries the text, the catalogue stays
 // sound, and every value reads back as the program meant to store it.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
@@ -50,7 +51,7 @@ int traceStatement(unsigned, void *, void *, void *text)
 void traceProgramConnection()
 {
     g_statements.clear();
-    const QVariant h = session().CatalogueConnection.database().driver()->handle();
+    const QVariant h = session().connection().database().driver()->handle();
     QVERIFY(h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0);
     sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
     QVERIFY(handle);
@@ -105,11 +106,7 @@ class TstHostileInput : public QObject {
     QList<QPointer<reports::ReportPreview>> previews;
     QString schemaBefore;
 
-    const QList<db::Film> kFilms{
-        film("000003", "Casablanca", "Romance"),
-        film("000001", "Alien", "Horror"),
-        film("000002", "Brazil", "Comedy"),
-    };
+    const QList<db::Film> &kFilms = films::threeClassics();
 
     QString schema() const
     {
@@ -221,7 +218,7 @@ private slots:
         QFETCH(QString, input);
         open(kFilms);
         w->CmdAdd->click();
-        QVERIFY(w->session().InAddMode());
+        QVERIFY(w->session().entries().InAddMode());
         w->txtTitle->setFocus(); // leaving the number pads it
         QCOMPARE(w->txtMediaNo->text(), QString("000004"));
         w->txtTitle->setText(input);
@@ -357,18 +354,18 @@ private slots:
             s->txtTo->setText(input);
             s->CmdSearch->click();
             QVERIFY2(fbt::boxes().isEmpty(), qPrintable(QString(field) + ": " + fbt::lastBox().text));
-            QVERIFY(session().CriteriaMode());
+            QVERIFY(session().entries().CriteriaMode());
             QCOMPARE(w->lblMsgBar3->text(), QString("1 records "));
             QCOMPARE(w->txtMediaNo->text(), QString("000001"));
             const QString from = input.left(15);
-            QCOMPARE(session().ReportSelection(), QString("{Main.%1} >= %2 AND {Main.%1} <= %3")
+            QCOMPARE(selectionFormula(session().finding().ReportSelection()), QString("{Main.%1} >= %2 AND {Main.%1} <= %3")
                                                     .arg(s->fieldTag(), formulaLiteral(from),
                                                          formulaLiteral(from + "z")));
             // A report of the selection runs, without a complaint.
             QVERIFY(reportToScreen());
             QVERIFY2(fbt::boxes().isEmpty(), qPrintable(fbt::lastBox().text));
             w->CmdSearch->click(); // reset
-            QVERIFY(!session().CriteriaMode());
+            QVERIFY(!session().entries().CriteriaMode());
         }
         checkIntact(3, input);
     }

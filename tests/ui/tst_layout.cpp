@@ -1,5 +1,6 @@
 // The windows' layouts: they follow the desktop's font, grow with the window,
 // fit the screen and name every input for a screen reader.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "reports/FrmReportTitle.h"
@@ -33,10 +34,7 @@ namespace {
 
 using Make = std::function<QWidget *(FrmMain *)>;
 
-const QList<db::Film> kFilms{
-    film("000001", "The Name of a Typical Film", "Science Fiction", "Firstname Lastname", "Another Name"),
-    film("000002", "Brazil", "Comedy", "Jonathan Pryce", "Robert De Niro"),
-};
+const QList<db::Film> &kFilms = films::twoForTheLayout();
 
 void addWindows()
 {

@@ -1,6 +1,7 @@
 // Two copies of the program on one catalogue: the window here and another
 // copy in a process of its own. Whichever acts first, neither writes over
 // what the other stored without the user choosing so.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
@@ -21,11 +22,7 @@ namespace {
 
 // Laid in this order, so Alien has the largest row id (a new entry takes it
 // again once Alien is deleted) and comes first in title order.
-const QList<db::Film> kFilms{
-    film("000001", "Brazil", "Comedy"),
-    film("000002", "Casablanca", "Romance"),
-    film("000003", "Alien", "Horror"),
-};
+const QList<db::Film> &kFilms = films::threeToShare();
 
 // The other copy; each command answers with its status message, the boxes it
 // showed and its nine fields.
@@ -78,9 +75,8 @@ class TstTwoCopies : public QObject {
 
     void open()
     {
-        fx = std::make_unique<Fixture>();
-        fx->lay(kFilms);
-        w = fx->openMain();
+        fx = openCatalogue(kFilms);
+        w = fx->main();
         fbt::reset();
     }
     QVariant stored(const char *column, const char *mediaNo)
@@ -243,7 +239,7 @@ private slots:
         } else {
             other.ask(QStringLiteral("goto 000002"));
             if (compact) {
-                fx->session().RepairDatabase(false);
+                fx->session().commands().RepairDatabase(false);
             } else {
                 fbt::answerNext(Answer::Yes);
                 fbt::answerNext(Answer::Yes);

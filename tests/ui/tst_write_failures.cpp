@@ -139,14 +139,6 @@ QStringList dump(const QString &file)
     return out;
 }
 
-QStringList items(const QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 const QStringList kSuccessStatus{"Record Updated", "Record Added", "Record Add", "Record Deleted", "Database empty",
                                  "Repair/Compact Successful"};
 
@@ -221,7 +213,7 @@ private slots:
             w->CmdAdd->click();
             w->txtTitle->setText("Heat");
             w->CmdAdd->click();
-            QVERIFY(w->session().InAddMode());
+            QVERIFY(w->session().entries().InAddMode());
             QCOMPARE(w->txtTitle->text(), QString("Heat"));
         } else if (write == "delete") {
             fbt::answerNext(Answer::Yes);

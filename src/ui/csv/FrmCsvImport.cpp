@@ -170,7 +170,7 @@ void FrmCsvImport::showTargets()
 void FrmCsvImport::tryImport()
 {
     TxtSummary->clear();
-    if (const auto summary = m_session.ImportCsv(m_plan, true)) {
+    if (const auto summary = m_session.commands().ImportCsv(m_plan, true)) {
         if (summary->cancelled)
             TxtSummary->setPlainText(tr("The trial was stopped."));
         else

@@ -84,8 +84,8 @@ void FrmBrowse::keyPressEvent(QKeyEvent *event)
 void FrmBrowse::fill()
 {
     Grid1->hide();
-    m_model->reset(&m_session.CatalogueConnection);
-    m_model->setKeys(m_session.BrowseKeys());
+    m_model->reset(&m_session.connection());
+    m_model->setKeys(m_session.finding().BrowseKeys());
     Grid1->show();
 }
 
@@ -94,6 +94,6 @@ void FrmBrowse::Grid1_DblClick(int row)
     QStringList texts;
     for (int c = 0; c < m_model->columnCount(); ++c)
         texts.append(m_model->cell(row, c));
-    if (m_session.GoToBrowsedEntry(texts))
+    if (m_session.finding().GoToBrowsedEntry(texts))
         hide();
 }

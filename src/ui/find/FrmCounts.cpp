@@ -102,7 +102,7 @@ void FrmCounts::runTally(Tally tally)
     const db::Column &column = db::column(kTallies[tally]);
     m_model->setHeading(QLatin1String(column.caption));
     std::vector<CountsModel::Row> rows;
-    for (CatalogueSession::TallyRow &r : m_session.Tally(column.id))
+    for (Finding::TallyRow &r : m_session.finding().Tally(column.id))
         rows.push_back({std::move(r.value), r.count});
     m_model->setRows(std::move(rows));
 }

@@ -2,6 +2,7 @@
 
 #include "app/Feedback.h"
 #include "app/ModMain.h"
+#include "widgets/Help.h"
 #include "db/MainTable.h"
 #include "session/CatalogueSession.h"
 #include "widgets/TextBoxes.h"
@@ -221,9 +222,9 @@ void FrmSearch::CmdSearch_Click()
         return;
     }
     SetFieldTag();
-    using Result = CatalogueSession::SearchResult;
-    const Result result = gotoRecord ? m_session.GoToEntry(fieldTag(), txtSearchString->text())
-                                     : m_session.EnterCriteria(fieldTag(), txtFrom->text(), txtTo->text());
+    using Result = Finding::SearchResult;
+    const Result result = gotoRecord ? m_session.finding().GoToEntry(fieldTag(), txtSearchString->text())
+                                     : m_session.finding().EnterCriteria(fieldTag(), txtFrom->text(), txtTo->text());
     if (result == Result::Found) {
         hide();
     } else if (result == Result::NotFound) {
@@ -238,7 +239,7 @@ void FrmSearch::CmdSearch_Click()
 
 void FrmSearch::CmdAbort_Click()
 {
-    m_session.CancelSearch();
+    m_session.finding().CancelSearch();
     hide();
 }
 

@@ -110,16 +110,16 @@ FrmLookup::FrmLookup(Member member, CatalogueSession &session, QWidget *parent)
     connect(CmdReturn, &QPushButton::clicked, this, &FrmLookup::CmdReturn_Click);
 
     // The list follows the catalogue's: what is stored is listed, in its place.
-    connect(&m_session, &CatalogueSession::lookupFilled, this,
+    connect(&m_session.lookups(), &Lookups::lookupFilled, this,
             [this](db::Lookup l, const QStringList &values, bool sorted) {
                 if (l == list())
                     sorted ? lookuplists::fillSorted({m_valueBox}, values) : lookuplists::fill({m_valueBox}, values);
             });
-    connect(&m_session, &CatalogueSession::lookupValueAdded, this, [this](db::Lookup l, const QString &value) {
+    connect(&m_session.lookups(), &Lookups::lookupValueAdded, this, [this](db::Lookup l, const QString &value) {
         if (l == list())
             lookuplists::insert({m_valueBox}, value);
     });
-    connect(&m_session, &CatalogueSession::lookupValueRemoved, this,
+    connect(&m_session.lookups(), &Lookups::lookupValueRemoved, this,
             [this](db::Lookup l, const QString &value, int index, bool every) {
                 if (l == list())
                     lookuplists::remove({m_valueBox}, value, index, every);
@@ -129,7 +129,7 @@ FrmLookup::FrmLookup(Member member, CatalogueSession &session, QWidget *parent)
 FrmLookup::~FrmLookup()
 {
     if (!m_info.keptAlive)
-        m_session.CloseLookup(list());
+        m_session.lookups().CloseLookup(list());
 }
 
 db::Lookup FrmLookup::list() const
@@ -152,7 +152,7 @@ void FrmLookup::Form_Load()
     // The actor list is filled at start-up and kept; the others are read
     // afresh at each opening, in the same order as the main window's list.
     if (!m_info.keptAlive)
-        lookuplists::fill({m_valueBox}, m_session.OpenLookup(list()));
+        lookuplists::fill({m_valueBox}, m_session.lookups().OpenLookup(list()));
     m_session.ShowMessage(QString());
 }
 
@@ -215,7 +215,7 @@ void FrmLookup::CmdAdd_Click()
     // listed is the value as it will be read back, so it can be found again.
     const int length = db::lookupTable(list()).storedLength;
     const QString value = length ? text.left(length) : text;
-    if (m_session.LookupHas(list(), text)) {
+    if (m_session.lookups().LookupHas(list(), text)) {
         feedback::msgBox(QLatin1String(m_info.duplicateOnAdd));
         setTag("InsertMode");
         m_valueBox->setFocus();
@@ -223,7 +223,7 @@ void FrmLookup::CmdAdd_Click()
     }
     // The row is written first: the lists only ever show what the table holds.
     try {
-        m_session.AddLookupValue(list(), value);
+        m_session.lookups().AddLookupValue(list(), value);
     } catch (const db::DbError &e) {
         feedback::msgBox(QStringLiteral("\"%1\" could not be added.\r\n\r\n%2").arg(text, e.description()),
                          Buttons::OkOnly, Icon::Critical);
@@ -258,7 +258,7 @@ void FrmLookup::CmdDelete_Click()
         return;
     }
     try {
-        if (m_info.searchBeforeDelete && !m_session.FindLookupValue(list(), text)) {
+        if (m_info.searchBeforeDelete && !m_session.lookups().FindLookupValue(list(), text)) {
             feedback::beep();
             feedback::msgBox(QLatin1String(m_info.notFound), Buttons::OkOnly, Icon(m_info.notFoundIcon),
                              QLatin1String(m_info.notFoundTitle));
@@ -270,7 +270,7 @@ void FrmLookup::CmdDelete_Click()
             != Answer::Yes)
             return;
         // The actor list deletes just the row found; the others every equal row.
-        m_session.DeleteLookupValue(list(), text, m_info.searchBeforeDelete, placeOf(text, !m_info.keptAlive));
+        m_session.lookups().DeleteLookupValue(list(), text, m_info.searchBeforeDelete, placeOf(text, !m_info.keptAlive));
     } catch (const db::DbError &e) {
         feedback::msgBox(QStringLiteral("\"%1\" could not be deleted.\r\n\r\n%2").arg(text, e.description()),
                          Buttons::OkOnly, Icon::Critical);

@@ -4,6 +4,7 @@
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "db/DbError.h"
+#include "db/LookupTables.h"
 #include "db/MainTable.h"
 #include "session/CatalogueSession.h"
 #include "ui/about/FrmAbout.h"
@@ -43,7 +44,9 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 using feedback::Answer;
 using feedback::Buttons;
@@ -79,6 +82,20 @@ QFont statusFont(bool italic = false)
 {
     return look::designedFont(9.75, false, italic, QStringLiteral("Times New Roman"));
 }
+
+// The buttons that open the lookup lists' editors, in the tab order drawn.
+struct LookupButton {
+    db::Lookup list;
+    const char *name;
+    const char *tip;
+    const char *spoken;
+};
+const LookupButton kLookupButtonTabOrder[] = {
+    {db::Lookup::Category, "cmdCategoryLookup", "Open Category Form", "Open Category Form"},
+    {db::Lookup::Rated, "cmdRatedLookup", "Open Rated Form", "Open Rated Form"},
+    {db::Lookup::Actors, "cmdActorsLookup", "", "Open Actors Form"},
+    {db::Lookup::MediaType, "cmdMediaTypeLookup", "Open Media Type Form", "Open Media Type Form"},
+};
 
 // The View menu: one item per view order of the catalogue.
 struct ViewItem {
@@ -122,7 +139,7 @@ FrmMain::FrmMain(CatalogueSession &session, QWidget *parent) : QMainWindow(paren
 
 FrmMain::~FrmMain()
 {
-    m_session.leaveCurrentEntry = nullptr;
+    m_session.finding().setLeavingEntry(nullptr);
     qApp->removeEventFilter(this);
 }
 
@@ -192,60 +209,99 @@ void FrmMain::buildControls()
         return b;
     };
 
-    Label4 = label("Label4", QStringLiteral("&Media No.:"));
-    txtMediaNo = new MediaNoBox(m_session, central);
-    setUpLineEdit(txtMediaNo, "txtMediaNo", QStringLiteral("Personal number of the movie - For storage purposes."), 6);
-    txtMediaNo->typedForNewEntry = [this] { return m_session.InAddMode() && !m_leavingAddMode; };
-    Label4->setBuddy(txtMediaNo);
-    Label9 = label("Label9", QStringLiteral("Media Type:"));
-    CmbMediaType = combo("CmbMediaType", QStringLiteral("Format of the Movie (DVD/VHS, ETC)."));
-    cmdMediaTypeLookup = lookupButton("cmdMediaTypeLookup", QStringLiteral("Open Media Type Form"),
-                                      QStringLiteral("Open Media Type Form"));
-    Label2 = label("Label2", QStringLiteral("Rating:"));
-    txtRating = lineEdit("txtRating",
-                         QStringLiteral("How well you liked the movie.  Forward slash(/) assigns 1/2 star."), 5);
+    // The entry's boxes, built from the description of table Main: a caption
+    // and a box per column, and after a list's first box the button that
+    // opens its editor.
+    const auto lookupOf = [](db::Col c) -> const db::LookupTable * {
+        for (const db::LookupTable &t : db::kLookupTables)
+            if (t.fills == c)
+                return &t;
+        return nullptr;
+    };
+    QLabel *labels[db::kMainColumnCount] = {};
+    QPushButton *lookupButtons[db::kLookupTables.size()] = {};
+    for (const db::Column &c : db::mainColumns()) {
+        const size_t i = size_t(c.id);
+        QLabel *caption = label(c.labelName, QString::fromUtf8(c.label));
+        labels[i] = caption;
+        const QString tip = QString::fromUtf8(c.tip);
+        const QString name = QLatin1String(c.box == db::Box::List ? "Cmb" : "txt") + QLatin1String(c.name);
+        QWidget *box = nullptr;
+        switch (c.box) {
+        case db::Box::MediaNumber: {
+            auto *number = new MediaNoBox(m_session, central);
+            setUpLineEdit(number, qPrintable(name), tip, c.typingLimit);
+            number->typedForNewEntry = [this] { return m_session.entries().InAddMode() && !m_leavingAddMode; };
+            box = number;
+            break;
+        }
+        case db::Box::Text:
+        case db::Box::Stars:
+            box = lineEdit(qPrintable(name), tip, c.typingLimit);
+            break;
+        case db::Box::List:
+            box = combo(qPrintable(name), tip);
+            break;
+        case db::Box::Description: {
+            auto *text = new QPlainTextEdit(central);
+            text->setObjectName(name);
+            text->setToolTip(tip);
+            text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            text->setTabChangesFocus(true);
+            // Four lines as drawn; it takes what the window gains in height.
+            text->setMinimumHeight(text->fontMetrics().lineSpacing() * 3 + 2 * text->frameWidth() + 8);
+            caption->setAlignment(Qt::AlignRight | Qt::AlignTop);
+            box = text;
+            break;
+        }
+        }
+        m_fields[i] = box;
+        // Every field is announced by its caption.
+        caption->setBuddy(box);
+        if (const db::LookupTable *list = lookupOf(c.id)) {
+            const LookupButton &b = *std::find_if(std::begin(kLookupButtonTabOrder), std::end(kLookupButtonTabOrder),
+                                                  [&](const LookupButton &lb) { return lb.list == list->id; });
+            QPushButton *open = lookupButton(b.name, QLatin1String(b.tip), QLatin1String(b.spoken));
+            // One button beside two boxes spans both rows.
+            if (list->alsoFills != list->fills)
+                open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+            lookupButtons[size_t(list->id)] = open;
+        }
+    }
+    Label4 = labels[size_t(db::Col::MediaNo)];
+    Label9 = labels[size_t(db::Col::MediaType)];
+    Label2 = labels[size_t(db::Col::Rating)];
+    Label3 = labels[size_t(db::Col::Title)];
+    Label1 = labels[size_t(db::Col::Category)];
+    Label6 = labels[size_t(db::Col::Rated)];
+    Label7 = labels[size_t(db::Col::Actor1)];
+    Label5 = labels[size_t(db::Col::Actor2)];
+    Label8 = labels[size_t(db::Col::Description)];
+    const auto field = [this](db::Col c) { return m_fields[size_t(c)]; };
+    txtMediaNo = static_cast<MediaNoBox *>(field(db::Col::MediaNo));
+    CmbMediaType = static_cast<QComboBox *>(field(db::Col::MediaType));
+    txtRating = static_cast<QLineEdit *>(field(db::Col::Rating));
+    txtTitle = static_cast<QLineEdit *>(field(db::Col::Title));
+    CmbCategory = static_cast<QComboBox *>(field(db::Col::Category));
+    CmbRated = static_cast<QComboBox *>(field(db::Col::Rated));
+    CmbActor1 = static_cast<QComboBox *>(field(db::Col::Actor1));
+    CmbActor2 = static_cast<QComboBox *>(field(db::Col::Actor2));
+    txtDescription = static_cast<QPlainTextEdit *>(field(db::Col::Description));
+    cmdActorsLookup = lookupButtons[size_t(db::Lookup::Actors)];
+    cmdCategoryLookup = lookupButtons[size_t(db::Lookup::Category)];
+    cmdRatedLookup = lookupButtons[size_t(db::Lookup::Rated)];
+    cmdMediaTypeLookup = lookupButtons[size_t(db::Lookup::MediaType)];
     // The number and the rating are shown whole at any font.
     const auto fitText = [](QLineEdit *e, const QString &sample) {
         const QMargins m = e->textMargins();
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(sample) + m.left() + m.right() + 12);
     };
-    fitText(txtMediaNo, QStringLiteral("0000000"));
-    fitText(txtRating, QStringLiteral("*****MM"));
-    Label3 = label("Label3", QStringLiteral("Title:"));
-    txtTitle = lineEdit("txtTitle", QStringLiteral("Title of the Movie"), 30);
-    Label1 = label("Label1", QStringLiteral("Category:"));
-    CmbCategory = combo("CmbCategory", QStringLiteral("Categorize the Movie"));
-    cmdCategoryLookup = lookupButton("cmdCategoryLookup", QStringLiteral("Open Category Form"),
-                                     QStringLiteral("Open Category Form"));
-    Label6 = label("Label6", QStringLiteral("Rated:"));
-    CmbRated = combo("CmbRated", QStringLiteral("Rate the Movie"));
-    cmdRatedLookup = lookupButton("cmdRatedLookup", QStringLiteral("Open Rated Form"), QStringLiteral("Open Rated Form"));
-    Label7 = label("Label7", QStringLiteral("Leading Actor:"));
-    CmbActor1 = combo("CmbActor1", QStringLiteral("Leading Actor"));
-    cmdActorsLookup = lookupButton("cmdActorsLookup", QString(), QStringLiteral("Open Actors Form"));
-    // It spans both actor rows.
-    cmdActorsLookup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    Label5 = label("Label5", QStringLiteral("Supporting Actor:"));
-    CmbActor2 = combo("CmbActor2", QStringLiteral("Supporting Actor"));
-    Label8 = label("Label8", QStringLiteral("D&escription:"));
-    Label8->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    txtDescription = new QPlainTextEdit(central);
-    txtDescription->setObjectName(QStringLiteral("txtDescription"));
-    txtDescription->setToolTip(QStringLiteral("Description of Movie"));
-    txtDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtDescription->setTabChangesFocus(true);
-    // Four lines as drawn; it takes what the window gains in height.
-    txtDescription->setMinimumHeight(txtDescription->fontMetrics().lineSpacing() * 3
-                                     + 2 * txtDescription->frameWidth() + 8);
-    Label8->setBuddy(txtDescription);
-    // Every field is announced by its caption.
-    Label9->setBuddy(CmbMediaType);
-    Label2->setBuddy(txtRating);
-    Label3->setBuddy(txtTitle);
-    Label1->setBuddy(CmbCategory);
-    Label6->setBuddy(CmbRated);
-    Label7->setBuddy(CmbActor1);
-    Label5->setBuddy(CmbActor2);
+    for (const db::Column &c : db::mainColumns()) {
+        if (c.box == db::Box::MediaNumber)
+            fitText(static_cast<QLineEdit *>(field(c.id)), QStringLiteral("0000000"));
+        else if (c.box == db::Box::Stars)
+            fitText(static_cast<QLineEdit *>(field(c.id)), QStringLiteral("*****MM"));
+    }
 
     lblDescriptionCount = new QLabel(central);
     lblDescriptionCount->setObjectName(QStringLiteral("lblDescriptionCount"));
@@ -311,40 +367,66 @@ void FrmMain::buildControls()
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(TwipsToPixels(75));
     fields->setVerticalSpacing(TwipsToPixels(105));
-    const auto row = [](std::initializer_list<std::pair<QWidget *, int>> parts) {
+    const auto row = [](const std::vector<std::pair<QWidget *, int>> &parts) {
         auto *h = new QHBoxLayout;
         h->setSpacing(TwipsToPixels(45));
         for (const auto &[w, stretch] : parts)
             h->addWidget(w, stretch);
         return h;
     };
-    fields->addWidget(Label4, 0, 0);
-    fields->addLayout(row({{txtMediaNo, 825}, {Label9, 0}, {CmbMediaType, 1035}, {cmdMediaTypeLookup, 0},
-                           {Label2, 0}, {txtRating, 720}}),
-                      0, 1);
-    fields->addWidget(Label3, 1, 0);
-    fields->addWidget(txtTitle, 1, 1);
-    fields->addWidget(Label1, 2, 0);
-    fields->addLayout(row({{CmbCategory, 2235}, {cmdCategoryLookup, 0}, {Label6, 0}, {CmbRated, 1365},
-                           {cmdRatedLookup, 0}}),
-                      2, 1);
-    auto *actors = new QGridLayout;
-    actors->setHorizontalSpacing(TwipsToPixels(45));
-    actors->setVerticalSpacing(TwipsToPixels(105));
-    actors->addWidget(CmbActor1, 0, 0);
-    actors->addWidget(CmbActor2, 1, 0);
-    actors->addWidget(cmdActorsLookup, 0, 1, 2, 1);
-    fields->addWidget(Label7, 3, 0);
-    fields->addWidget(Label5, 4, 0);
-    fields->addLayout(actors, 3, 1, 2, 1);
-    auto *descriptionCaption = new QVBoxLayout;
-    descriptionCaption->addWidget(Label8);
-    descriptionCaption->addStretch(1);
-    descriptionCaption->addWidget(lblDescriptionCount);
-    fields->addLayout(descriptionCaption, 5, 0);
-    fields->addWidget(txtDescription, 5, 1);
+    // Row by row as the description of Main places the boxes: the first
+    // caption on the left, the rest of the row beside it in table order.
+    int lastRow = 0;
+    for (const db::Column &c : db::mainColumns())
+        lastRow = std::max(lastRow, c.row);
+    for (int r = 0; r <= lastRow; ++r) {
+        std::vector<const db::Column *> onRow;
+        for (const db::Column &c : db::mainColumns())
+            if (c.row == r)
+                onRow.push_back(&c);
+        if (onRow.empty())
+            continue;
+        const db::Column &first = *onRow.front();
+        const db::LookupTable *list = lookupOf(first.id);
+        if (first.box == db::Box::Description) {
+            // Its caption stands over the count of characters left; it takes the height the window gains.
+            auto *descriptionCaption = new QVBoxLayout;
+            descriptionCaption->addWidget(labels[size_t(first.id)]);
+            descriptionCaption->addStretch(1);
+            descriptionCaption->addWidget(lblDescriptionCount);
+            fields->addLayout(descriptionCaption, r, 0);
+            fields->addWidget(field(first.id), r, 1);
+            fields->setRowStretch(r, 1);
+        } else if (list && list->alsoFills != list->fills && onRow.size() == 1) {
+            // Two boxes of one list on two rows, its button beside both.
+            const db::Column &second = db::column(list->alsoFills);
+            auto *pair = new QGridLayout;
+            pair->setHorizontalSpacing(TwipsToPixels(45));
+            pair->setVerticalSpacing(TwipsToPixels(105));
+            pair->addWidget(field(first.id), 0, 0);
+            pair->addWidget(field(second.id), 1, 0);
+            pair->addWidget(lookupButtons[size_t(list->id)], 0, 1, 2, 1);
+            fields->addWidget(labels[size_t(first.id)], r, 0);
+            fields->addWidget(labels[size_t(second.id)], r + 1, 0);
+            fields->addLayout(pair, r, 1, 2, 1);
+            ++r;
+        } else if (onRow.size() == 1 && !list) {
+            fields->addWidget(labels[size_t(first.id)], r, 0);
+            fields->addWidget(field(first.id), r, 1);
+        } else {
+            std::vector<std::pair<QWidget *, int>> parts;
+            for (const db::Column *c : onRow) {
+                if (c != &first)
+                    parts.push_back({labels[size_t(c->id)], 0});
+                parts.push_back({field(c->id), c->width});
+                if (const db::LookupTable *l = lookupOf(c->id))
+                    parts.push_back({lookupButtons[size_t(l->id)], 0});
+            }
+            fields->addWidget(labels[size_t(first.id)], r, 0);
+            fields->addLayout(row(parts), r, 1);
+        }
+    }
     fields->setColumnStretch(1, 1);
-    fields->setRowStretch(5, 1);
     // The boxes end short of the right edge, in line with the buttons.
     fields->setContentsMargins(0, 0, TwipsToPixels(420), 0);
 
@@ -386,11 +468,12 @@ void FrmMain::buildControls()
     bottom->addWidget(lblDeveloper);
     page->addLayout(bottom);
 
-    // The designed tab order.
-    const QList<QWidget *> order{txtMediaNo, CmbMediaType, txtRating, txtTitle, CmbCategory, CmbRated, CmbActor1,
-                                 CmbActor2, txtDescription, CmdAdd, CmdDelete, CmdSearch, CmdPrev, CmdNext,
-                                 CmdUpdate, CmdBrowse, CmdBookmark, CmdFirst, CmdLast, cmdCategoryLookup,
-                                 cmdRatedLookup, cmdActorsLookup, cmdMediaTypeLookup};
+    // The designed tab order: the boxes in table order, the buttons, the lists' buttons.
+    QList<QWidget *> order(m_fields.cbegin(), m_fields.cend());
+    order << QList<QWidget *>{CmdAdd, CmdDelete, CmdSearch, CmdPrev, CmdNext, CmdUpdate, CmdBrowse, CmdBookmark,
+                              CmdFirst, CmdLast};
+    for (const LookupButton &b : kLookupButtonTabOrder)
+        order << lookupButtons[size_t(b.list)];
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -480,21 +563,21 @@ void FrmMain::connectCommands()
         QAction *a = this->*v.member;
         connect(a, &QAction::triggered, this, [this, field, a] {
             a->setChecked(true); // the check mark follows the reopened view, not the click
-            guarded(qPrintable(QStringLiteral("mnuView%1_Click").arg(field)), [&] { m_session.SetViewOrder(field); });
+            guarded(qPrintable(QStringLiteral("mnuView%1_Click").arg(field)), [&] { m_session.entries().SetViewOrder(field); });
         });
     }
     on(mnuExit, "mnuExit_Click", [this] { m_session.EndProgram(); });
     on(mnuOptionsAddActor, "mnuOptionsAddActor_Click", [this] {
-        toggleOption(mnuOptionsAddActor, &CatalogueSession::setAutoAddActor, "Auto Add Actor is On",
+        toggleOption(mnuOptionsAddActor, &OptionStore::setAutoAddActor, "Auto Add Actor is On",
                      "Auto Add Actor is Off");
     });
     on(mnuOptionsBookmark, "mnuOptionsBookmark_Click", [this] {
-        toggleOption(mnuOptionsBookmark, &CatalogueSession::setBookmarkOption, "Bookmark is On", "Bookmark is Off");
-        if (!m_session.options().bookmark && CmdBookmark->isEnabled())
-            m_session.setBookmarkEnabled(false);
+        toggleOption(mnuOptionsBookmark, &OptionStore::setBookmarkOption, "Bookmark is On", "Bookmark is Off");
+        if (!m_session.options().options().bookmark && CmdBookmark->isEnabled())
+            m_session.entries().setBookmarkEnabled(false);
     });
     on(mnuReportFullReport, "mnuReportFullReport_Click", [this] {
-        toggleOption(mnuReportFullReport, &CatalogueSession::setFullReport, "Full Report", "Suppressed Report");
+        toggleOption(mnuReportFullReport, &OptionStore::setFullReport, "Full Report", "Suppressed Report");
     });
     connect(mnuReportToScreen, &QAction::triggered, m_reports, &ReportCommands::mnuReportToScreen_Click);
     connect(mnuReportToPrinter, &QAction::triggered, m_reports, &ReportCommands::mnuReportToPrinter_Click);
@@ -518,7 +601,7 @@ void FrmMain::connectCommands()
     connect(CmdSearch, &QPushButton::clicked, this, &FrmMain::CmdSearch_Click);
     connect(CmdBrowse, &QPushButton::clicked, this, &FrmMain::CmdBrowse_Click);
     connect(mnuCounts, &QAction::triggered, this, &FrmMain::mnuCounts_Click);
-    connect(mnuRepairDatabase, &QAction::triggered, this, [this] { m_session.RepairDatabase(true); });
+    connect(mnuRepairDatabase, &QAction::triggered, this, [this] { m_session.commands().RepairDatabase(true); });
     connect(mnuFileDeleteAll, &QAction::triggered, this, &FrmMain::DeleteAllRecords);
     connect(mnuFileExportCsv, &QAction::triggered, this, &FrmMain::ExportCsv);
     connect(mnuFileImportCsv, &QAction::triggered, this, &FrmMain::ImportCsv);
@@ -529,38 +612,32 @@ void FrmMain::connectSession()
     CatalogueSession &s = m_session;
     // A browsed entry replaces the shown one only as every other move does:
     // pending edits are offered for saving; a new entry is never replaced.
-    s.leaveCurrentEntry = [this] {
-        if (m_session.InAddMode()) {
-            feedback::beep();
-            return false;
-        }
-        return OfferToSave();
-    };
-    connect(&s, &CatalogueSession::currentEntryChanged, this, &FrmMain::ShowCurrentRecord);
+    s.finding().setLeavingEntry(this);
+    connect(&s.entries(), &Entries::currentEntryChanged, this, &FrmMain::ShowCurrentRecord);
     connect(&s, &CatalogueSession::catalogueReopened, this, [this] {
         // Typed edits and a new entry being added stay as they are.
-        if (!RecordChanged && !m_session.InAddMode())
+        if (!RecordChanged && !m_session.entries().InAddMode())
             ShowCurrentRecord();
     });
-    connect(&s, &CatalogueSession::viewChanged, this, [this](const QString &field) {
+    connect(&s.entries(), &Entries::viewChanged, this, [this](const QString &field) {
         QString caption = field;
         SetViewCaption(caption);
     });
-    connect(&s, &CatalogueSession::criteriaChanged, this, [this](bool active) {
+    connect(&s.entries(), &Entries::criteriaChanged, this, [this](bool active) {
         CmdAdd->setEnabled(!active);
         CmdSearch->setText(active ? QStringLiteral("Reset &Srch") : QStringLiteral("&Search"));
         SetCriteriaLock(active);
     });
-    connect(&s, &CatalogueSession::countTextChanged, lblMsgBar3, &QLabel::setText);
+    connect(&s.entries(), &Entries::countTextChanged, lblMsgBar3, &QLabel::setText);
     connect(&s, &CatalogueSession::message, lblMsgBar1, &QLabel::setText);
-    connect(&s, &CatalogueSession::bookmarkEnabledChanged, CmdBookmark, &QPushButton::setEnabled);
-    connect(&s, &CatalogueSession::optionsChanged, this, &FrmMain::showOptions);
-    connect(&s, &CatalogueSession::progressStarted, this, [this](int maximum) {
+    connect(&s.entries(), &Entries::bookmarkEnabledChanged, CmdBookmark, &QPushButton::setEnabled);
+    connect(&s.options(), &OptionStore::optionsChanged, this, &FrmMain::showOptions);
+    connect(&s.progress(), &Progress::started, this, [this](int maximum) {
         ProgressBar1->setMaximum(maximum);
         ProgressBar1->setValue(0);
         ProgressBar1->show();
     });
-    connect(&s, &CatalogueSession::progressChanged, this, [this, sincePaint = QElapsedTimer()](int value) mutable {
+    connect(&s.progress(), &Progress::changed, this, [this, sincePaint = QElapsedTimer()](int value) mutable {
         ProgressBar1->setValue(value);
         // Painted at once for steps between long silent work (Repair/Compact);
         // steps that come many times a second are painted with the next events.
@@ -569,25 +646,36 @@ void FrmMain::connectSession()
             sincePaint.start();
         }
     });
-    connect(&s, &CatalogueSession::progressFinished, this, [this] {
+    connect(&s.progress(), &Progress::finished, this, [this] {
         ProgressBar1->hide();
         ProgressBar1->setValue(0);
     });
 }
 
+bool FrmMain::mayLeaveCurrentEntry()
+{
+    // A browsed entry replaces the shown one only as every other move does:
+    // pending edits are offered for saving; a new entry is never replaced.
+    if (m_session.entries().InAddMode()) {
+        feedback::beep();
+        return false;
+    }
+    return OfferToSave();
+}
+
 void FrmMain::showOptions()
 {
-    const Options &o = m_session.options();
+    const Options &o = m_session.options().options();
     mnuOptionsAddActor->setChecked(o.autoAddActor);
     mnuOptionsBookmark->setChecked(o.bookmark);
     mnuReportFullReport->setChecked(o.fullReport);
 }
 
-void FrmMain::toggleOption(QAction *item, void (CatalogueSession::*set)(bool), const char *on, const char *off)
+void FrmMain::toggleOption(QAction *item, void (OptionStore::*set)(bool), const char *on, const char *off)
 {
     // The item's own click has already flipped the mark: read what it was.
     const bool wasChecked = !item->isChecked();
-    (m_session.*set)(!wasChecked);
+    (m_session.options().*set)(!wasChecked);
     lblMsgBar1->setText(QLatin1String(wasChecked ? off : on));
 }
 
@@ -609,10 +697,9 @@ QAction *FrmMain::viewMenuItem(const QString &field) const
     return nullptr;
 }
 
-std::array<QWidget *, 9> FrmMain::entryFields() const
+std::array<QWidget *, db::kMainColumnCount> FrmMain::entryFields() const
 {
-    // In table order: MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description.
-    return {txtMediaNo, CmbMediaType, txtRating, txtTitle, CmbCategory, CmbRated, CmbActor1, CmbActor2, txtDescription};
+    return m_fields;
 }
 
 QWidget *FrmMain::fieldFor(const QString &column) const
@@ -621,9 +708,9 @@ QWidget *FrmMain::fieldFor(const QString &column) const
     return c ? entryFields()[size_t(c->id)] : nullptr;
 }
 
-std::array<QString, 9> FrmMain::typedEntry() const
+std::array<QString, db::kMainColumnCount> FrmMain::typedEntry() const
 {
-    std::array<QString, 9> texts;
+    std::array<QString, db::kMainColumnCount> texts;
     const auto fields = entryFields();
     for (size_t i = 0; i < fields.size(); ++i)
         texts[i] = fieldText(fields[i]);
@@ -685,11 +772,11 @@ void FrmMain::Form_Load()
         txtMediaNo->FirstMediaNoFocus = true;
         m_session.InitializeDatabase();
         ShowCurrentRecord();
-        m_session.GetOptions();
+        m_session.options().GetOptions();
         lblDeveloper->setText(g.CopyrightText + QLatin1Char(' ') + g.CompanyText + QLatin1Char(' ') + g.VersionText);
         // Counted in 64 bits: a catalogue of any size opens.
-        m_session.setRecordCount(m_session.MainRecordset.recordCount());
-        m_session.ShowRecordCount();
+        m_session.entries().setRecordCount(m_session.entries().mainRecordset().recordCount());
+        m_session.entries().ShowRecordCount();
         lblMsgBar1->setText(QStringLiteral("Ready"));
         feedback::setBusyPointer(false);
     } catch (const db::DbError &e) {
@@ -703,7 +790,7 @@ void FrmMain::ShowCurrentRecord()
     LoadingRecord = true;
     // Each field gets its column's text, or stays empty when there is none
     // (Null, no current row, a closed record set).
-    const EntryValues values = m_session.currentEntry();
+    const EntryValues values = m_session.entries().currentEntry();
     const auto fields = entryFields();
     for (size_t i = 0; i < fields.size(); ++i)
         setFieldText(fields[i], values[i].isNull() ? QString() : values[i].toString());
@@ -749,20 +836,20 @@ bool FrmMain::Form_Unload()
         if (!SaveChanges())
             return false; // never end with edits that could not be written
     }
-    m_session.SetOptions();
+    m_session.options().SetOptions();
     m_session.EndProgram();
     return true;
 }
 
 void FrmMain::CmdSearch_Click()
 {
-    if (!m_session.CriteriaMode()) {
+    if (!m_session.entries().CriteriaMode()) {
         if (!m_frmSearch)
             m_frmSearch = new FrmSearch(m_session, this);
         m_frmSearch->exec();
         return;
     }
-    m_session.ResetSearch();
+    m_session.finding().ResetSearch();
 }
 
 void FrmMain::CmdBrowse_Click()
@@ -772,7 +859,7 @@ void FrmMain::CmdBrowse_Click()
     if (!m_frmBrowse)
         m_frmBrowse = new FrmBrowse(m_session, this);
     m_frmBrowse->fill();
-    if (m_session.EscPressed) {
+    if (m_session.progress().cancelRequested()) {
         busy.restore();
         lblMsgBar1->setText(QStringLiteral("Browse Interupted"));
         return;
@@ -792,7 +879,7 @@ void FrmMain::mnuCounts_Click()
 
 void FrmMain::DeleteAllRecords()
 {
-    if (m_session.DeleteAllRecords())
+    if (m_session.commands().DeleteAllRecords())
         CmdAdd->setFocus();
 }
 
@@ -819,7 +906,7 @@ void FrmMain::ExportCsv()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
-    m_session.ExportCsv(path);
+    m_session.commands().ExportCsv(path);
 }
 
 void FrmMain::ImportCsv()
@@ -842,7 +929,7 @@ void FrmMain::ImportCsv()
     FrmCsvImport dialog(m_session, std::move(plan), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const auto summary = m_session.ImportCsv(dialog.plan(), false);
+    const auto summary = m_session.commands().ImportCsv(dialog.plan(), false);
     if (summary && !summary->cancelled)
         feedback::msgBox(db::csv::describe(*summary).join(QStringLiteral("\r\n")), Buttons::OkOnly,
                          Icon::Information, tr("Import from CSV"));

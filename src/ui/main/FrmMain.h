@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/MainTable.h"
+#include "session/Finding.h"
 #include "ui/main/MediaNoBox.h"
 
 #include <QMainWindow>
@@ -7,10 +9,12 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 namespace reports { class ReportEngine; }
 
 class CatalogueSession;
+class OptionStore;
 class FrmBrowse;
 class FrmCounts;
 class FrmLookup;
@@ -32,7 +36,7 @@ class QPushButton;
 // its state belong to the session; the window asks it to act and follows its
 // signals, and keeps only what is its own: the fields and whether they were
 // edited, the keys, the menus and the status strip.
-class FrmMain : public QMainWindow {
+class FrmMain : public QMainWindow, private LeavingEntry {
     Q_OBJECT
 public:
     explicit FrmMain(CatalogueSession &session, QWidget *parent = nullptr);
@@ -65,7 +69,7 @@ public:
     // The box that shows a column of Main ("MediaNo" -> txtMediaNo ...).
     QWidget *fieldFor(const QString &column) const;
     // The entry's boxes in table order.
-    std::array<QWidget *, 9> entryFields() const;
+    std::array<QWidget *, db::kMainColumnCount> entryFields() const;
     // The text a box shows.
     static QString fieldText(const QWidget *field);
 
@@ -145,7 +149,9 @@ private:
     // Before a move: asks to save pending edits; false when they could not be written.
     bool OfferToSave();
     // The typed texts of the entry, in table order.
-    std::array<QString, 9> typedEntry() const;
+    std::array<QString, db::kMainColumnCount> typedEntry() const;
+    // The list boxes among the fields, in table order.
+    std::vector<QComboBox *> listBoxes() const;
     // Another program changed or deleted the entry being saved (nothing was
     // written): the user writes theirs anyway or sees what is stored now.
     enum class Settled { Written, Dropped, Failed };
@@ -155,7 +161,9 @@ private:
     void clearFieldsButMediaNo(); // a new entry starts from these empty
     void setAddModeLocks(bool locked, bool includingBookmark);
     void showOptions();
-    void toggleOption(QAction *item, void (CatalogueSession::*set)(bool), const char *on, const char *off);
+    void toggleOption(QAction *item, void (OptionStore::*set)(bool), const char *on, const char *off);
+    // The browse grid asks before it replaces the shown entry.
+    bool mayLeaveCurrentEntry() override;
     // Keys the window sees before the focused control; true when consumed.
     bool Form_KeyDown(QWidget *focus, QKeyEvent *key);
     bool fieldKey(QWidget *field, QKeyEvent *key);
@@ -174,6 +182,7 @@ private:
     static const char *const kCaretPending;
 
     CatalogueSession &m_session;
+    std::array<QWidget *, db::kMainColumnCount> m_fields{}; // the entry's boxes, in table order
     MainLookups *m_lookups = nullptr;
     ReportCommands *m_reports = nullptr;
     bool m_limitingDescription = false;

@@ -22,7 +22,7 @@ using feedback::Icon;
 
 void FrmMain::CmdAdd_Click()
 {
-    if (!m_session.InAddMode())
+    if (!m_session.entries().InAddMode())
         BeginAddMode();
     else
         InsertEntry();
@@ -34,7 +34,7 @@ void FrmMain::setAddModeLocks(bool locked, bool includingBookmark)
     for (QWidget *w : {CmdDelete, CmdNext, CmdPrev, CmdSearch, CmdFirst, CmdLast, CmdUpdate, CmdBrowse})
         w->setEnabled(!locked);
     if (includingBookmark)
-        m_session.setBookmarkEnabled(!locked);
+        m_session.entries().setBookmarkEnabled(!locked);
     for (QMenu *m : {mnuFile, mnuLookupTables, mnuReport, mnuView})
         m->menuAction()->setEnabled(!locked);
     mnuCounts->setEnabled(!locked);
@@ -45,13 +45,13 @@ void FrmMain::BeginAddMode()
 {
     lblMsgBar1->setText(QStringLiteral("Add Mode - Esc key to cancel"));
     CmdAdd->setText(QStringLiteral("&Insert"));
-    if (const std::optional<qint64> next = m_session.BeginAddMode())
+    if (const std::optional<qint64> next = m_session.entries().BeginAddMode())
         txtMediaNo->setText(QString::number(*next));
     txtMediaNo->setFocus();
     clearFieldsButMediaNo();
     setDefaultButton(CmdAdd);
     setAddModeLocks(true, true);
-    m_session.setInAddMode(true);
+    m_session.entries().setInAddMode(true);
     RecordChanged = false;
 }
 
@@ -70,7 +70,7 @@ void FrmMain::InsertEntry()
     // goes in as the six-digit form all other entries have.
     FormatMediaNo(txtMediaNo);
     try {
-        m_session.InsertEntry(typedEntry());
+        m_session.entries().InsertEntry(typedEntry());
     } catch (const db::DbError &e) {
         // Nothing was stored: every typed value stays for another try.
         feedback::msgBox(QStringLiteral("The new entry could not be stored.\r\n\r\n%1\r\n\r\n"
@@ -84,7 +84,7 @@ void FrmMain::InsertEntry()
     FormatMediaNo(txtMediaNo);
     txtMediaNo->setFocus();
     clearFieldsButMediaNo();
-    m_session.UpdateRecordCount(true);
+    m_session.entries().UpdateRecordCount(true);
     CmdAdd->setFocus();
 }
 
@@ -93,17 +93,17 @@ void FrmMain::LeaveAddMode(bool byEsc)
     m_leavingAddMode = true;
     if (!byEsc)
         CmdAdd->setText(QStringLiteral("&Add"));
-    m_session.LeaveAddMode(!byEsc || !m_session.SavedPosition.isEmpty());
+    m_session.entries().LeaveAddMode(!byEsc || !m_session.entries().savedPosition().isEmpty());
     CmdAdd->setFocus();
     if (byEsc) {
         CmdAdd->setText(QStringLiteral("&Add"));
         setDefaultButton(CmdAdd);
         setAddModeLocks(false, false); // the Bookmark button stays off
         lblMsgBar1->setText(QStringLiteral("Add Mode Canceled"));
-        m_session.setInAddMode(false);
+        m_session.entries().setInAddMode(false);
     } else {
         setAddModeLocks(false, true);
-        m_session.setInAddMode(false);
+        m_session.entries().setInAddMode(false);
         lblMsgBar1->setText(QString());
     }
     m_leavingAddMode = false;
@@ -118,12 +118,12 @@ void FrmMain::CmdDelete_Click()
         lblMsgBar1->setText(QStringLiteral("Delete Canceled"));
         return;
     }
-    m_session.DeleteEntry();
+    m_session.entries().DeleteEntry();
 }
 
 void FrmMain::clearFieldsButMediaNo()
 {
-    for (QWidget *f : std::initializer_list<QWidget *>{CmbMediaType, txtRating, txtTitle, CmbCategory, CmbRated,
-                                                       CmbActor1, CmbActor2, txtDescription})
-        setFieldText(f, QString());
+    for (const db::Column &c : db::mainColumns())
+        if (c.box != db::Box::MediaNumber)
+            setFieldText(m_fields[size_t(c.id)], QString());
 }

@@ -4,6 +4,7 @@
 
 #include "app/Feedback.h"
 #include "app/ModMain.h"
+#include "widgets/Help.h"
 #include "db/DbError.h"
 #include "session/CatalogueSession.h"
 #include "widgets/TextBoxes.h"
@@ -31,7 +32,7 @@ using feedback::Icon;
 
 namespace {
 
-constexpr int kDescriptionLimit = 275;
+const int kDescriptionLimit = db::column(db::Col::Description).typingLimit;
 const QString kNoRecordsToUpdate = QStringLiteral("No Records to Update, click the Add button to add a record.");
 
 } // namespace
@@ -50,11 +51,13 @@ void FrmMain::connectEditing()
     connect(CmdLast, &QPushButton::clicked, this, &FrmMain::CmdLast_Click);
     connect(CmdNext, &QPushButton::clicked, this, &FrmMain::CmdNext_Click);
     connect(CmdPrev, &QPushButton::clicked, this, &FrmMain::CmdPrev_Click);
-    connect(CmdBookmark, &QPushButton::clicked, &m_session, &CatalogueSession::GoToBookmark);
+    connect(CmdBookmark, &QPushButton::clicked, &m_session.entries(), &Entries::GoToBookmark);
     connect(CmdUpdate, &QPushButton::clicked, this, &FrmMain::CmdUpdate_Click);
 
-    connect(txtTitle, &QLineEdit::textChanged, this, &FrmMain::MarkChanged);
-    connect(txtRating, &QLineEdit::textChanged, this, &FrmMain::MarkChanged);
+    for (const db::Column &c : db::mainColumns())
+        if (c.box == db::Box::Text || c.box == db::Box::Stars)
+            connect(static_cast<QLineEdit *>(m_fields[size_t(c.id)]), &QLineEdit::textChanged, this,
+                    &FrmMain::MarkChanged);
     connect(txtMediaNo, &QLineEdit::textChanged, this, [this] {
         if (txtMediaNo->MediaNoEdited)
             MarkChanged();
@@ -66,7 +69,7 @@ void FrmMain::connectEditing()
         if (lblDescriptionCount->isVisible()) // entering the box counts afresh
             updateDescriptionCount();
     });
-    for (QComboBox *box : {CmbMediaType, CmbCategory, CmbRated, CmbActor1, CmbActor2}) {
+    for (QComboBox *box : listBoxes()) {
         connect(box, &QComboBox::editTextChanged, this, &FrmMain::MarkChanged);
         connect(box, &QComboBox::activated, this, &FrmMain::MarkChanged);
     }
@@ -84,32 +87,32 @@ void FrmMain::connectEditing()
 void FrmMain::CmdFirst_Click()
 {
     if (OfferToSave())
-        m_session.MoveToEnd(false);
+        m_session.entries().MoveToEnd(false);
 }
 
 void FrmMain::CmdLast_Click()
 {
     if (OfferToSave())
-        m_session.MoveToEnd(true);
+        m_session.entries().MoveToEnd(true);
 }
 
 void FrmMain::CmdNext_Click()
 {
     if (OfferToSave())
-        m_session.MoveNext();
+        m_session.entries().MoveNext();
 }
 
 void FrmMain::CmdPrev_Click()
 {
     if (OfferToSave())
-        m_session.MovePrevious();
+        m_session.entries().MovePrevious();
 }
 
 // ---- Saving -------------------------------------------------------------
 
 void FrmMain::MarkChanged()
 {
-    if (!m_session.InAddMode() && !LoadingRecord) {
+    if (!m_session.entries().InAddMode() && !LoadingRecord) {
         RecordChanged = true;
         setDefaultButton(CmdUpdate);
     } else {
@@ -132,7 +135,7 @@ bool FrmMain::SaveChanges()
     };
     qint64 rows = 0;
     try {
-        rows = m_session.MainRecordset.recordCount();
+        rows = m_session.entries().mainRecordset().recordCount();
     } catch (const db::DbError &) {
         rows = 0;
     }
@@ -150,8 +153,8 @@ bool FrmMain::SaveChanges()
     if (!RecordChanged) {
         // Put the stored entry back; a Null leaves its field as it is.
         try {
-            m_session.shownRecordset().value(QStringLiteral("MediaNo")); // there is an entry to put back
-            const EntryValues stored = m_session.currentEntry();
+            m_session.entries().shownRecordset().value(QStringLiteral("MediaNo")); // there is an entry to put back
+            const EntryValues stored = m_session.entries().currentEntry();
             const auto fields = entryFields();
             for (size_t i = 0; i < fields.size(); ++i)
                 if (!stored[i].isNull())
@@ -182,7 +185,7 @@ bool FrmMain::SaveChanges()
         lblMsgBar1->setText(QStringLiteral("Record not saved"));
     };
     try {
-        m_session.UpdateEntry(typedEntry());
+        m_session.entries().UpdateEntry(typedEntry());
     } catch (const db::DbError &e) {
         if (e.isNoCurrentRow()) {
             noRecords();
@@ -207,7 +210,7 @@ bool FrmMain::SaveChanges()
         }
     }
     lblMsgBar1->setText(QStringLiteral("Record Updated"));
-    if (!m_session.CriteriaMode())
+    if (!m_session.entries().CriteriaMode())
         feedback::beep();
     RecordChanged = false;
     SaveRequested = true;
@@ -230,14 +233,14 @@ FrmMain::Settled FrmMain::settleConflict(int errorNumber)
                                      "No: drop your changes and see the entry as it is stored now.");
         if (feedback::msgBox(question, Buttons::YesNo, Icon::Exclamation, QStringLiteral("Update Record"))
             != Answer::Yes) {
-            m_session.ShowStoredEntry();
+            m_session.entries().ShowStoredEntry();
             return Settled::Dropped;
         }
         try {
             if (deleted)
-                m_session.StoreAsNewEntry(typedEntry());
+                m_session.entries().StoreAsNewEntry(typedEntry());
             else
-                m_session.OverwriteEntry(typedEntry());
+                m_session.entries().OverwriteEntry(typedEntry());
             return Settled::Written;
         } catch (const db::DbError &e) {
             if (!e.isConflict()) {
@@ -292,9 +295,18 @@ void FrmMain::limitDescription(int position, int added)
 
 // ---- Keys and focus -----------------------------------------------------------
 
+std::vector<QComboBox *> FrmMain::listBoxes() const
+{
+    std::vector<QComboBox *> boxes;
+    for (const db::Column &c : db::mainColumns())
+        if (c.box == db::Box::List)
+            boxes.push_back(static_cast<QComboBox *>(m_fields[size_t(c.id)]));
+    return boxes;
+}
+
 QComboBox *FrmMain::comboOwning(QWidget *w) const
 {
-    for (QComboBox *box : {CmbMediaType, CmbCategory, CmbRated, CmbActor1, CmbActor2})
+    for (QComboBox *box : listBoxes())
         if (w == box || box->isAncestorOf(w))
             return box;
     return nullptr;
@@ -302,7 +314,7 @@ QComboBox *FrmMain::comboOwning(QWidget *w) const
 
 QComboBox *FrmMain::comboShowingSuggestions(QWidget *popup) const
 {
-    for (QComboBox *box : {CmbMediaType, CmbCategory, CmbRated, CmbActor1, CmbActor2})
+    for (QComboBox *box : listBoxes())
         if (box->completer() && box->completer()->popup() == popup)
             return box;
     return nullptr;
@@ -329,16 +341,14 @@ bool FrmMain::Form_KeyDown(QWidget *focus, QKeyEvent *key)
         DisplayHelpOnHelp(this, 10);
         return true;
     case Qt::Key_Escape:
-        if (s.DeleteAllRunning)
-            s.DeleteAllCancelled = true;
-        if (s.InAddMode())
+        if (s.entries().InAddMode())
             LeaveAddMode(true);
         else
-            s.EscPressed = true;
+            s.progress().cancel(); // a long command running stops
         return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        if (!s.InAddMode())
+        if (!s.entries().InAddMode())
             (key->key() == Qt::Key_PageUp ? CmdPrev : CmdNext)->click();
         // The keys never move through a list; an empty list box gets one blank.
         if (QComboBox *box = comboOwning(QApplication::focusWidget() ? QApplication::focusWidget() : focus))

@@ -16,13 +16,13 @@ MainLookups::MainLookups(CatalogueSession &session, FrmMain &window)
     : QObject(&window), m_session(session), m_window(window),
       m_actorEditor(new FrmLookup(FrmLookup::Actors, session, &window))
 {
-    connect(&m_session, &CatalogueSession::lookupFilled, this,
+    connect(&m_session.lookups(), &Lookups::lookupFilled, this,
             [this](Lookup list, const QStringList &values, bool sorted) {
                 sorted ? lookuplists::fillSorted(boxesOf(list), values) : lookuplists::fill(boxesOf(list), values);
             });
-    connect(&m_session, &CatalogueSession::lookupValueAdded, this,
+    connect(&m_session.lookups(), &Lookups::lookupValueAdded, this,
             [this](Lookup list, const QString &value) { lookuplists::insert(boxesOf(list), value); });
-    connect(&m_session, &CatalogueSession::lookupValueRemoved, this,
+    connect(&m_session.lookups(), &Lookups::lookupValueRemoved, this,
             [this](Lookup list, const QString &value, int index, bool every) {
                 lookuplists::remove(boxesOf(list), value, index, every);
             });
@@ -59,7 +59,7 @@ QList<QComboBox *> MainLookups::boxesOf(Lookup list) const
 
 void MainLookups::AutoAddActorFrom(QComboBox *box)
 {
-    m_session.AutoAddActor(box->currentText());
+    m_session.lookups().AutoAddActor(box->currentText());
 }
 
 void MainLookups::openEditor(Lookup list, const QString &opening, const QString &closing)

@@ -40,7 +40,7 @@ bool MediaNoBox::ValidMediaNo()
 {
     bool atEnd = true;
     try {
-        atEnd = m_session.MainRecordset.eof();
+        atEnd = m_session.entries().mainRecordset().eof();
     } catch (const db::DbError &) {
         atEnd = true; // nothing open: there is no entry to guard
     }
@@ -54,7 +54,7 @@ bool MediaNoBox::ValidMediaNo()
 void MediaNoBox::CheckDuplicateMediaNo()
 {
     feedback::BusyPointer busy;
-    if (text() != MediaNoOnFocus && m_session.MediaNoExists(text())) {
+    if (text() != MediaNoOnFocus && m_session.entries().MediaNoExists(text())) {
         feedback::beep();
         feedback::msgBox(QStringLiteral("Duplicate MediaNo Number!"));
     }

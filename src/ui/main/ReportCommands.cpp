@@ -20,23 +20,23 @@ ReportCommands::ReportCommands(CatalogueSession &session, QWidget *window)
     : QObject(window), m_session(session), m_window(window)
 {
     // Leaving criteria mode empties the engine's selection as well.
-    connect(&m_session, &CatalogueSession::criteriaChanged, this, [this](bool active) {
+    connect(&m_session.entries(), &Entries::criteriaChanged, this, [this](bool active) {
         if (!active && m_report1)
-            m_report1->SelectionFormula.clear();
+            m_report1->Selection.reset();
     });
 }
 
 reports::ReportEngine &ReportCommands::Report1()
 {
     if (!m_report1)
-        m_report1 = new reports::ReportEngine(m_session.CatalogueConnection, this);
+        m_report1 = new reports::ReportEngine(m_session.connection(), this);
     return *m_report1;
 }
 
 QString ReportCommands::templateFile() const
 {
     return modMain().AppPath
-        + (m_session.options().fullReport ? QStringLiteral("Cinefile1.Rpt") : QStringLiteral("Cinefile2.Rpt"));
+        + (m_session.options().options().fullReport ? QStringLiteral("Cinefile1.Rpt") : QStringLiteral("Cinefile2.Rpt"));
 }
 
 void ReportCommands::mnuReportToScreen_Click()
@@ -92,7 +92,7 @@ void ReportCommands::RunReport(OutputTo destination)
     reports::ReportEngine &report = Report1();
     try {
         report.Destination = destination;
-        const QString field = m_session.CriteriaMode() ? m_session.criteria().field : m_session.viewField();
+        const QString field = m_session.entries().CriteriaMode() ? m_session.entries().criteria().field : m_session.entries().viewField();
         // Sorted by the view's field (or the criteria's), its heading the view's caption.
         if (const db::View *v = db::viewForFieldAnyCase(field)) {
             report.SortFields[0] = QStringLiteral("+{Main.%1}").arg(QLatin1String(v->field));
@@ -101,7 +101,7 @@ void ReportCommands::RunReport(OutputTo destination)
             report.Formulas[0] = QStringLiteral("TxtTitle = '%1'").arg(QLatin1String(v->caption));
         }
         report.WindowState = reports::PreviewWindowState::Maximized;
-        report.SelectionFormula = m_session.ReportSelection();
+        report.Selection = m_session.finding().ReportSelection();
         feedback::BusyPointer busy;
         report.PrintReport();
     } catch (const reports::EngineError &e) {

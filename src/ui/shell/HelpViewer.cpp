@@ -2,6 +2,7 @@
 
 #include "app/Feedback.h"
 #include "app/ModMain.h"
+#include "widgets/Help.h"
 #include "widgets/DesktopLook.h"
 
 #include <QApplication>
@@ -230,8 +231,8 @@ void HelpViewer::keyPressEvent(QKeyEvent *event)
 
 void InstallHelpViewer()
 {
-    if (!modMain().showHelp)
-        modMain().showHelp = [](QWidget *owner, const QString &file, int context) {
+    if (!showHelp())
+        showHelp() = [](QWidget *owner, const QString &file, int context) {
             HelpViewer::showTopic(owner, file, context);
         };
 }

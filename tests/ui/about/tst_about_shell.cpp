@@ -4,6 +4,7 @@
 
 #include "ui/shell/HelpViewer.h"
 #include "app/ModMain.h"
+#include "widgets/Help.h"
 #include "ui/shell/Startup.h"
 #include "ui/main/FrmMain.h"
 
@@ -246,7 +247,7 @@ private slots:
     {
         fx->lay({film("000001", "Alien")});
         qputenv("REELQUIST_HOME", fx->dir().toLocal8Bit());
-        modMain().showHelp = nullptr;
+        showHelp() = nullptr;
         struct Seen {
             startup::Step step;
             qint64 at;
@@ -276,7 +277,7 @@ private slots:
         QVERIFY(!seen[2].splashVisible); // gone before the main window's load begins
         QVERIFY(main && main->isVisible());
         QCOMPARE(main->lblMsgBar1->text(), QString("Ready"));
-        QVERIFY(modMain().showHelp); // F1 reaches the help window
+        QVERIFY(showHelp()); // F1 reaches the help window
         QCOMPARE(fx->endProgramCalls(), 0);
     }
 
@@ -292,7 +293,7 @@ private slots:
         const QString folder = xdg.path() + "/TheReelquist/";
         for (const bool first : {true, false}) {
             feedback::testing::reset();
-            modMain().showHelp = nullptr;
+            showHelp() = nullptr;
             std::unique_ptr<FrmMain> main(Main());
             QVERIFY(main && main->isVisible());
             QCOMPARE(modMain().AppPath, folder);

@@ -1,4 +1,5 @@
 // The browse grid and the counts window.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
@@ -26,13 +27,7 @@ namespace fbt = feedback::testing;
 
 namespace {
 
-const QList<db::Film> kFilms{
-    film("000003", "Casablanca", "Romance", "Humphrey Bogart", "Ingrid Bergman"),
-    film("000001", "Hamlet", "Drama", "Laurence Olivier", "Jean Simmons"),
-    film("000004", "Hamlet", "", "Kenneth Branagh", "Kate Winslet"),
-    film("000002", "Hamlet", "Drama", "Mel Gibson", "Glenn Close"),
-    film("000005", "Brazil", "Comedy", "Jonathan Pryce", "Robert De Niro"),
-};
+const QList<db::Film> &kFilms = films::fiveWithHamlets();
 
 QStringList column(BrowseModel *m, int c)
 {
@@ -52,9 +47,8 @@ class TstBrowseCounts : public QObject {
 
     void open(const QList<db::Film> &films = kFilms)
     {
-        fx = std::make_unique<Fixture>();
-        fx->lay(films);
-        w = fx->openMain();
+        fx = openCatalogue(films);
+        w = fx->main();
         fbt::reset();
     }
     FrmCounts *counts()
@@ -135,7 +129,7 @@ private slots:
         s->txtFrom->setText("C");
         s->txtTo->setText("H");
         s->CmdSearch->click();
-        QVERIFY(session().CriteriaMode());
+        QVERIFY(session().entries().CriteriaMode());
         w->CmdBrowse->click();
         QCOMPARE(column(w->browseWindow()->model(), 3), QStringList({"Casablanca", "Hamlet", "Hamlet", "Hamlet"}));
 
@@ -184,7 +178,7 @@ private slots:
         const QRect cell = b->Grid1->visualRect(b->model()->index(row, 1));
         QTest::mouseClick(b->Grid1->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(b->Grid1->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(session().MainRecordset.value("MediaNo").toString(), mediaNo);
+        QCOMPARE(session().entries().mainRecordset().value("MediaNo").toString(), mediaNo);
         QVERIFY(!b->isVisible());
         QVERIFY(fbt::boxes().isEmpty());
         QVERIFY(w->CmdBookmark->isEnabled());
@@ -242,7 +236,7 @@ private slots:
         b->Grid1_DblClick(1);
         QCOMPARE(fbt::beeps(), 1);
         QVERIFY(fbt::boxes().isEmpty());
-        QVERIFY(session().InAddMode());
+        QVERIFY(session().entries().InAddMode());
         QCOMPARE(w->txtTitle->text(), QString("Brand new"));
         QCOMPARE(w->txtMediaNo->text(), number);
         QCOMPARE(w->CmbActor1->currentText(), QString());
@@ -259,7 +253,7 @@ private slots:
         b->Grid1_DblClick(0);
         QCOMPARE(fbt::lastBox().text, QString("Something went wrong with the search!"));
         QCOMPARE(fbt::lastBox().icon, feedback::Icon::Exclamation);
-        QCOMPARE(session().MainRecordset.position(), 0);
+        QCOMPARE(session().entries().mainRecordset().position(), 0);
     }
 
     // ---- counts -----------------------------------------------------------

@@ -1,9 +1,11 @@
 // The search window: go to an entry, criteria mode and its reset.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
 
 #include "app/ModMain.h"
+#include "widgets/Help.h"
 #include "ui/find/FrmSearch.h"
 #include "ui/main/FrmMain.h"
 
@@ -24,15 +26,7 @@ namespace fbt = feedback::testing;
 
 namespace {
 
-const QList<db::Film> kFilms{
-    film("000003", "Casablanca", "Romance", "Humphrey Bogart", "Ingrid Bergman"),
-    film("000012", "Alien", "Horror", "Sigourney Weaver", "Tom Skerritt"),
-    film("000002", "Brazil", "Comedy", "Jonathan Pryce", "Robert De Niro"),
-    film("000005", "Mad Max", "Action", "Mel Gibson", "Joanne Samuel"),
-    film("000007", "Ocean's Eleven", "Crime", "George Clooney", "Brad Pitt"),
-    film("000009", "100% Wolf", "Animation", "Ilai Swindells", "Jai Courtney"),
-    film("000010", "Zulu", "War", "Stanley Baker", "Michael Caine"),
-};
+const QList<db::Film> &kFilms = films::sevenToSearch();
 
 } // namespace
 
@@ -45,9 +39,8 @@ class TstSearch : public QObject {
 
     void open(const QList<db::Film> &films = kFilms)
     {
-        fx = std::make_unique<Fixture>();
-        fx->lay(films);
-        w = fx->openMain();
+        fx = openCatalogue(films);
+        w = fx->main();
         s = new FrmSearch(w->session(), w);
         s->show();
         QApplication::setActiveWindow(s);
@@ -121,9 +114,9 @@ private slots:
         QCOMPARE(w->txtTitle->text(), title);
         QVERIFY(!s->isVisible());
         QVERIFY(w->CmdBookmark->isEnabled());
-        QVERIFY(session().BookmarkHeld);
+        QVERIFY(session().entries().bookmarkHeld());
         QCOMPARE(w->lblMsgBar2->text(), QString("View by Media Number"));
-        QVERIFY(!session().CriteriaMode());
+        QVERIFY(!session().entries().CriteriaMode());
         w->CmdBookmark->click();
         QCOMPARE(w->txtTitle->text(), before);
     }
@@ -216,12 +209,12 @@ private slots:
         open();
         w->CmdNext->click(); // Alien: where the reset comes back to
         criteria("TITLE", "B", "M"); // titles starting with M count: the bound is Mz
-        QVERIFY(session().CriteriaMode());
+        QVERIFY(session().entries().CriteriaMode());
         QVERIFY(!s->isVisible());
         QCOMPARE(w->lblMsgBar3->text(), QString("3 records "));
         QCOMPARE(w->txtTitle->text(), QString("Brazil"));
         QCOMPARE(w->CmdSearch->text(), QString("Reset &Srch"));
-        QCOMPARE(session().ReportSelection(), QString("{Main.TITLE} >= 'B' AND {Main.TITLE} <= 'Mz'"));
+        QCOMPARE(selectionFormula(session().finding().ReportSelection()), QString("{Main.TITLE} >= 'B' AND {Main.TITLE} <= 'Mz'"));
         QCOMPARE(w->lblMsgBar2->text(), QString("View by Title"));
         for (QWidget *c : {static_cast<QWidget *>(w->CmdAdd), static_cast<QWidget *>(w->CmdDelete),
                            static_cast<QWidget *>(w->CmdBookmark)})
@@ -239,13 +232,13 @@ private slots:
         QCOMPARE(fx->scalar("SELECT Title FROM Main WHERE MediaNo = '000005'").toString(), QString("Mad Max 2"));
 
         w->CmdSearch->click(); // reset, Bookmark option on: back to the entry before
-        QVERIFY(!session().CriteriaMode());
+        QVERIFY(!session().entries().CriteriaMode());
         QCOMPARE(w->CmdSearch->text(), QString("&Search"));
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
         QCOMPARE(w->lblMsgBar3->text(), QString("7 Movies "));
         QVERIFY(w->CmdAdd->isEnabled() && w->CmdDelete->isEnabled() && w->mnuView->menuAction()->isEnabled());
-        QVERIFY(session().ReportSelection().isEmpty());
-        QVERIFY(!session().CriteriaRecordset.isOpen());
+        QVERIFY(selectionFormula(session().finding().ReportSelection()).isEmpty());
+        QVERIFY(!session().entries().criteriaRecordset().isOpen());
     }
 
     void resetWithTheBookmarkOptionOffStaysOnTheFirstEntry()
@@ -280,7 +273,7 @@ private slots:
         QFETCH(int, found);
         open();
         criteria(qPrintable(field), from, to);
-        QCOMPARE(session().CriteriaMode(), found > 0);
+        QCOMPARE(session().entries().CriteriaMode(), found > 0);
         if (found) {
             QCOMPARE(w->lblMsgBar3->text(), QString("%1 records ").arg(found));
         } else {
@@ -299,14 +292,13 @@ private slots:
         QCOMPARE(fbt::lastBox().title, QString("ERROR"));
         criteria("TITLE", "A", "B");
         QCOMPARE(fbt::lastBox().text, QString("No Current Record!"));
-        QVERIFY(!session().CriteriaMode());
+        QVERIFY(!session().entries().CriteriaMode());
     }
 
     void theWindowIsHiddenNotDestroyedAndEscCancels()
     {
-        fx = std::make_unique<Fixture>();
-        fx->lay(kFilms);
-        w = fx->openMain();
+        fx = openCatalogue(kFilms);
+        w = fx->main();
         w->CmdNext->click();
         QPointer<FrmSearch> first;
         QTimer::singleShot(0, w, [&] {
@@ -384,7 +376,7 @@ private slots:
     {
         open();
         int context = 0;
-        modMain().showHelp = [&](QWidget *, const QString &, int c) { context = c; };
+        showHelp() = [&](QWidget *, const QString &, int c) { context = c; };
         s->txtSearchString->setFocus();
         QTest::keyClick(s->txtSearchString, Qt::Key_F1);
         QCOMPARE(context, 320);

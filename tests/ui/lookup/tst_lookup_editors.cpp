@@ -18,14 +18,6 @@ namespace fbt = feedback::testing;
 
 namespace {
 
-QStringList items(QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 void members()
 {
     QTest::addColumn<int>("member");
@@ -163,7 +155,7 @@ private slots:
         QFETCH(int, member);
         FrmLookup *e = editor(member);
         const QStringList before = items(e->valueBox());
-        session().CatalogueConnection.execute("PRAGMA query_only = 1");
+        session().connection().execute("PRAGMA query_only = 1");
         e->CmdAdd->click();
         e->valueBox()->setEditText("Never Written");
         e->CmdAdd->click();

@@ -1,6 +1,7 @@
 // File > Export to CSV and Import from CSV, driven through the main window:
 // what is written, the criteria selection, Esc, the import window's plan, its
 // trial run, and what the main window shows afterwards.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
@@ -25,11 +26,7 @@ namespace fbt = feedback::testing;
 
 namespace {
 
-const QList<db::Film> kFilms{
-    film("000003", "Casablanca", "Romance", "Humphrey Bogart"),
-    film("000123", "Alien", "Horror", "Sigourney Weaver"),
-    film("000002", "Brazil", "Comedy", "Jonathan Pryce"),
-};
+const QList<db::Film> &kFilms = films::threeWithLeads();
 
 QStringList linesOf(const QString &path)
 {
@@ -71,9 +68,8 @@ class TstCsvCommands : public QObject {
 
     void open(const QList<db::Film> &films = kFilms)
     {
-        fx = std::make_unique<Fixture>();
-        fx->lay(films);
-        w = fx->openMain();
+        fx = openCatalogue(films);
+        w = fx->main();
     }
 
 private slots:
@@ -99,10 +95,10 @@ private slots:
         QFETCH(QStringList, titles);
         open();
         if (criteria) {
-            QCOMPARE(fx->session().EnterCriteria(QStringLiteral("TITLE"), QStringLiteral("A"), QStringLiteral("Bz")),
-                     CatalogueSession::SearchResult::Found);
+            QCOMPARE(fx->session().finding().EnterCriteria(QStringLiteral("TITLE"), QStringLiteral("A"), QStringLiteral("Bz")),
+                     Finding::SearchResult::Found);
         } else {
-            fx->session().SetViewOrder(QStringLiteral("Category"));
+            fx->session().entries().SetViewOrder(QStringLiteral("Category"));
         }
         QVERIFY(w->mnuFileExportCsv->isEnabled());
         const QString path = fx->dir() + QStringLiteral("/out");
@@ -126,7 +122,7 @@ private slots:
             many << film(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("Film %1").arg(i));
         open(many);
         // Esc as the user presses it: at the control that has the focus.
-        connect(&fx->session(), &CatalogueSession::progressChanged, w, [](int value) {
+        connect(&fx->session().progress(), &Progress::changed, w, [](int value) {
             if (value > 0)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
@@ -192,8 +188,8 @@ private slots:
         w->mnuFileImportCsv->trigger();
         QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toInt(), 3);
 
-        QCOMPARE(fx->session().EnterCriteria(QStringLiteral("TITLE"), QStringLiteral("A"), QStringLiteral("Bz")),
-                 CatalogueSession::SearchResult::Found);
+        QCOMPARE(fx->session().finding().EnterCriteria(QStringLiteral("TITLE"), QStringLiteral("A"), QStringLiteral("Bz")),
+                 Finding::SearchResult::Found);
         QVERIFY(!w->mnuFileImportCsv->isEnabled());
         QVERIFY(w->mnuFileExportCsv->isEnabled());
     }

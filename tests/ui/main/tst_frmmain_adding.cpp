@@ -1,5 +1,6 @@
 // Adding entries, deleting them, the options, and the lookup lists of the
 // main window with automatic actor adding and the editor openers.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
@@ -27,19 +28,7 @@ namespace fbt = feedback::testing;
 
 namespace {
 
-const QList<db::Film> kFilms{
-    film("000003", "Casablanca", "Romance", "Humphrey Bogart"),
-    film("000123", "Alien", "Horror", "Sigourney Weaver"),
-    film("000002", "Brazil", "Comedy", "Jonathan Pryce"),
-};
-
-QStringList items(QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
+const QList<db::Film> &kFilms = films::threeWithLeads();
 
 } // namespace
 
@@ -51,9 +40,8 @@ class TstFrmMainAdding : public QObject {
 
     FrmMain *open(const QList<db::Film> &films = kFilms, const QStringList &actors = {})
     {
-        fx = std::make_unique<Fixture>();
-        fx->lay(films, actors);
-        w = fx->openMain();
+        fx = openCatalogue(films, actors);
+        w = fx->main();
         return w;
     }
     QList<QWidget *> lockedControls() const
@@ -89,7 +77,7 @@ private slots:
         QCOMPARE(w->txtMediaNo->selectedText(), QString("124"));
         QCOMPARE(w->txtTitle->text(), QString());
         QCOMPARE(w->defaultButton(), w->CmdAdd);
-        QVERIFY(w->session().InAddMode());
+        QVERIFY(w->session().entries().InAddMode());
         for (QWidget *c : lockedControls())
             QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
         for (QAction *a : lockedMenus())
@@ -125,7 +113,7 @@ private slots:
 
         // Esc: rows stay, the view and entry before come back.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QVERIFY(!w->session().InAddMode());
+        QVERIFY(!w->session().entries().InAddMode());
         QCOMPARE(w->txtTitle->text(), QString("Brazil"));
         QCOMPARE(w->lblMsgBar1->text(), QString("Add Mode Canceled"));
         QCOMPARE(w->lblMsgBar2->text(), QString("View by Title"));
@@ -133,7 +121,7 @@ private slots:
         QVERIFY(!w->CmdBookmark->isEnabled());
         QVERIFY(w->CmdNext->isEnabled() && w->mnuView->menuAction()->isEnabled());
         QCOMPARE(stored(), 5);
-        QCOMPARE(session().MainRecordset.recordCount(), 5);
+        QCOMPARE(session().entries().mainRecordset().recordCount(), 5);
         QVERIFY(fbt::boxes().isEmpty()); // no false duplicate warning on the way out
     }
 
@@ -141,7 +129,7 @@ private slots:
     {
         open();
         w->CmdNext->click();
-        session().CatalogueConnection.execute("UPDATE Main SET MediaNo = MediaNo"); // nothing changes
+        session().connection().execute("UPDATE Main SET MediaNo = MediaNo"); // nothing changes
         w->mnuViewCategory->trigger();
         const QString before = w->txtTitle->text();
         w->CmdAdd->click();
@@ -154,12 +142,12 @@ private slots:
         QCOMPARE(fbt::lastBox().defaultButton, Answer::Retry);
         QCOMPARE(fbt::lastBox().title, QString("The Reelquist"));
         QCOMPARE(QApplication::focusWidget(), w->txtTitle);
-        QVERIFY(w->session().InAddMode());
+        QVERIFY(w->session().entries().InAddMode());
         QCOMPARE(w->CmbActor1->currentText(), QString("Somebody"));
 
         fbt::answerNext(Answer::Cancel);
         w->CmdAdd->click();
-        QVERIFY(!w->session().InAddMode());
+        QVERIFY(!w->session().entries().InAddMode());
         QCOMPARE(w->CmdAdd->text(), QString("&Add"));
         QCOMPARE(w->txtTitle->text(), before);
         QCOMPARE(w->lblMsgBar2->text(), QString("View by Category"));
@@ -191,16 +179,16 @@ private slots:
         w->CmdAdd->click();
         w->txtTitle->setText("Heat");
         w->txtRating->setText("****");
-        session().CatalogueConnection.execute("PRAGMA query_only = 1");
+        session().connection().execute("PRAGMA query_only = 1");
         w->CmdAdd->click();
         QVERIFY2(fbt::lastBox().text.contains("could not be stored"), qPrintable(fbt::lastBox().text));
         QCOMPARE(fbt::lastBox().icon, feedback::Icon::Critical);
-        QVERIFY(w->session().InAddMode());
+        QVERIFY(w->session().entries().InAddMode());
         QCOMPARE(w->txtTitle->text(), QString("Heat"));
         QCOMPARE(w->txtRating->text(), QString("****"));
         QCOMPARE(w->txtMediaNo->text(), QString("000124"));
         QCOMPARE(w->lblMsgBar3->text(), QString("3 Movies "));
-        session().CatalogueConnection.execute("PRAGMA query_only = 0");
+        session().connection().execute("PRAGMA query_only = 0");
         w->CmdAdd->click();
         QCOMPARE(stored(), 4);
         QCOMPARE(w->lblMsgBar3->text(), QString("4 Movies "));
@@ -294,7 +282,7 @@ private slots:
         w->CmdDelete->click();
         QCOMPARE(w->lblMsgBar1->text(), QString("Delete Canceled"));
         QCOMPARE(stored(), 3);
-        session().CatalogueConnection.execute("PRAGMA query_only = 1");
+        session().connection().execute("PRAGMA query_only = 1");
         fbt::answerNext(Answer::Yes);
         w->CmdDelete->click();
         QVERIFY(fbt::lastBox().text.contains("could not be deleted"));
@@ -321,7 +309,7 @@ private slots:
         FrmMain again(run);
         again.Form_Load();
         QVERIFY(again.mnuOptionsAddActor->isChecked());
-        QVERIFY(run.options().autoAddActor);
+        QVERIFY(run.options().options().autoAddActor);
         QVERIFY(!again.mnuOptionsBookmark->isChecked());
         QVERIFY(!again.mnuReportFullReport->isChecked());
     }

@@ -1,5 +1,6 @@
 // The main window: layout, loading, showing an entry, the views, the options
 // and the ways out.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
@@ -34,12 +35,7 @@ QStringList shownFields(FrmMain *w)
     return out;
 }
 
-const QList<db::Film> kFilms{
-    film("000003", "Casablanca", "Romance", "Humphrey Bogart", "Ingrid Bergman"),
-    film("000001", "Alien", "Horror", "Sigourney Weaver", "Tom Skerritt"),
-    film("000002", "Brazil", "Comedy", "Jonathan Pryce", "Robert De Niro"),
-    film("000004", "alien", "Action", "Bruce Willis", "Alan Rickman"),
-};
+const QList<db::Film> &kFilms = films::fourWithCast();
 
 } // namespace
 
@@ -275,7 +271,7 @@ private slots:
         QCOMPARE(shownFields(w), QStringList({"000001", "DVD", "Alien", "***", "Horror", "PG", "Sigourney Weaver",
                                               "Tom Skerritt", "About Alien"}));
         QCOMPARE(w->lblMsgBar3->text(), QString("4 Movies "));
-        QCOMPARE(w->session().RecordCount(), 4);
+        QCOMPARE(w->session().entries().RecordCount(), 4);
         QCOMPARE(w->lblDeveloper->text(), modMain().CopyrightText + " " + modMain().CompanyText + " " +
                                               modMain().VersionText);
         QVERIFY(w->mnuViewTitle->isChecked());
@@ -335,9 +331,9 @@ private slots:
             checkedCount += a->isChecked();
         QCOMPARE(checkedCount, 1);
         QCOMPARE(w->lblMsgBar2->text(), caption);
-        QCOMPARE(session().MainRecordset.value("MediaNo").toString(), firstMediaNo);
-        QCOMPARE(session().MainRecordset.viewField, QString(w->findChild<QAction *>(item)->objectName()).mid(7));
-        QCOMPARE(session().MainRecordset.recordCount(), 4);
+        QCOMPARE(session().entries().mainRecordset().value("MediaNo").toString(), firstMediaNo);
+        QCOMPARE(session().entries().mainRecordset().viewField, QString(w->findChild<QAction *>(item)->objectName()).mid(7));
+        QCOMPARE(session().entries().mainRecordset().recordCount(), 4);
         QVERIFY(!w->RecordChanged);
     }
 
@@ -346,8 +342,8 @@ private slots:
         Fixture fx;
         fx.lay(kFilms);
         FrmMain *w = fx.openMain();
-        session().SetViewOrder("title"); // exact names only
-        QVERIFY(!session().MainRecordset.isOpen());
+        session().entries().SetViewOrder("title"); // exact names only
+        QVERIFY(!session().entries().mainRecordset().isOpen());
         QCOMPARE(shownFields(w), QStringList(9, QString()));
         QVERIFY(!feedback::busyPointer());
         QString field = "actor2";
@@ -514,11 +510,11 @@ private slots:
             t.commit();
         }
         FrmMain *w = fx.openMain();
-        QCOMPARE(w->session().RecordCount(), 40000);
+        QCOMPARE(w->session().entries().RecordCount(), 40000);
         QCOMPARE(w->lblMsgBar3->text(), QString("40000 Movies "));
         QCOMPARE(w->txtTitle->text(), QString("Film 00001"));
         QCOMPARE(fx.endProgramCalls(), 0);
-        w->session().UpdateRecordCount(true);
+        w->session().entries().UpdateRecordCount(true);
         QCOMPARE(w->lblMsgBar3->text(), QString("40001 Movies "));
     }
 
@@ -529,7 +525,7 @@ private slots:
         fx.sql("UPDATE Options SET optValue = CASE option WHEN 1 THEN '-1' WHEN 2 THEN '0' ELSE '-1' END");
         FrmMain *w = fx.openMain();
         QVERIFY(w->mnuOptionsAddActor->isChecked());
-        QVERIFY(session().options().autoAddActor);
+        QVERIFY(session().options().options().autoAddActor);
         QVERIFY(!w->mnuOptionsBookmark->isChecked());
         QVERIFY(w->mnuReportFullReport->isChecked());
     }
@@ -601,7 +597,7 @@ private slots:
         QCOMPARE(w->lblMsgBar1->text(), QString("Auto Add Actor is On"));
         QVERIFY(w->close());
         QCOMPARE(fx.endProgramCalls(), 1);
-        QVERIFY(!session().CatalogueConnection.isOpen());
+        QVERIFY(!session().connection().isOpen());
         QCOMPARE(fx.scalar("SELECT optValue FROM Options WHERE option = 3").toString(), QString("0"));
         QCOMPARE(fx.scalar("SELECT optValue FROM Options WHERE option = 1").toString(), QString("-1"));
     }

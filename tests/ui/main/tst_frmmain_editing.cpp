@@ -1,10 +1,12 @@
 // Moving through entries, editing and saving them, the media number rules and
 // the keys of the fields and of the window.
+#include "support/Films.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
 
 #include "app/ModMain.h"
+#include "widgets/Help.h"
 #include "db/Connection.h"
 #include <QElapsedTimer>
 #include "ui/main/FrmMain.h"
@@ -30,11 +32,7 @@ namespace fbt = feedback::testing;
 
 namespace {
 
-const QList<db::Film> kFilms{
-    film("000003", "Casablanca", "Romance"),
-    film("000001", "Alien", "Horror"),
-    film("000002", "Brazil", "Comedy"),
-};
+const QList<db::Film> &kFilms = films::threeClassics();
 
 void type(QWidget *w, const QString &token)
 {
@@ -64,9 +62,8 @@ class TstFrmMainEditing : public QObject {
 
     FrmMain *open(const QList<db::Film> &films = kFilms)
     {
-        fx = std::make_unique<Fixture>();
-        fx->lay(films);
-        w = fx->openMain();
+        fx = openCatalogue(films);
+        w = fx->main();
         return w;
     }
     void showBrazil() // the middle entry in title order
@@ -205,34 +202,34 @@ private slots:
     {
         open();
         CatalogueSession &g = session();
-        g.BookmarkPosition = g.MainRecordset.bookmark(); // Alien, as a go-to would hold it
-        g.BookmarkHeld = true;
-        g.setBookmarkEnabled(true);
+        g.entries().setBookmarkPosition(g.entries().mainRecordset().bookmark()); // Alien, as a go-to would hold it
+        g.entries().setBookmarkHeld(true);
+        g.entries().setBookmarkEnabled(true);
         w->CmdLast->click();
         w->txtTitle->setText("edited"); // the button does not ask
         w->CmdBookmark->click();
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
         QVERIFY(!w->CmdBookmark->isEnabled());
-        QVERIFY(!g.BookmarkHeld);
+        QVERIFY(!g.entries().bookmarkHeld());
         QCOMPARE(fbt::boxes().size(), 0);
 
         // A bookmark whose entry was deleted lands nowhere, and still lets go.
         w->CmdNext->click();
-        g.BookmarkPosition = g.MainRecordset.bookmark();
-        g.BookmarkHeld = true;
-        g.setBookmarkEnabled(true);
+        g.entries().setBookmarkPosition(g.entries().mainRecordset().bookmark());
+        g.entries().setBookmarkHeld(true);
+        g.entries().setBookmarkEnabled(true);
         fx->sql("DELETE FROM Main WHERE MediaNo = '000002'");
         w->CmdBookmark->click();
         QVERIFY(!w->CmdBookmark->isEnabled());
-        QVERIFY(!g.BookmarkHeld);
+        QVERIFY(!g.entries().bookmarkHeld());
         QCOMPARE(fbt::boxes().size(), 0);
 
         // Turning the option off disables the button and keeps the position.
-        g.setBookmarkEnabled(true);
-        g.BookmarkHeld = true;
+        g.entries().setBookmarkEnabled(true);
+        g.entries().setBookmarkHeld(true);
         w->mnuOptionsBookmark->trigger();
         QVERIFY(!w->CmdBookmark->isEnabled());
-        QVERIFY(g.BookmarkHeld);
+        QVERIFY(g.entries().bookmarkHeld());
         QCOMPARE(w->lblMsgBar1->text(), QString("Bookmark is Off"));
     }
 
@@ -405,7 +402,7 @@ private slots:
     {
         open();
         showBrazil();
-        session().CatalogueConnection.execute("PRAGMA query_only = 1"); // the file refuses every write
+        session().connection().execute("PRAGMA query_only = 1"); // the file refuses every write
         w->txtTitle->setText("Brazil X");
         w->CmdUpdate->click();
         QCOMPARE(fbt::boxes().size(), 1);
@@ -427,7 +424,7 @@ private slots:
         QCOMPARE(fx->endProgramCalls(), 0);
 
         // Once the file can be written again, Update stores them.
-        session().CatalogueConnection.execute("PRAGMA query_only = 0");
+        session().connection().execute("PRAGMA query_only = 0");
         w->CmdUpdate->click();
         QCOMPARE(w->lblMsgBar1->text(), QString("Record Updated"));
         QCOMPARE(stored(*fx, "Title", "000002"), QString("Brazil X"));
@@ -555,7 +552,7 @@ private slots:
     void duplicateNumbersAreReportedForNewEntries()
     {
         open({film("000042", "Alien"), film("42", "Unpadded")});
-        w->session().setInAddMode(true); // the look-up belongs to new entries only
+        w->session().entries().setInAddMode(true); // the look-up belongs to new entries only
         w->txtTitle->setFocus();
         w->txtMediaNo->setText("124"); // as add mode proposes it
         w->txtMediaNo->setFocus();
@@ -620,7 +617,7 @@ private slots:
     {
         QList<db::Film> films = kFilms;
         for (db::Film &f : films)
-            f.Description = QString("%1 begins. ").arg(f.Title) + QString("More and more. ").repeated(17);
+            f[db::Col::Description] = QString("%1 begins. ").arg(f[db::Col::Title]) + QString("More and more. ").repeated(17);
         open(films);
         for (int i = 0; i < 2; ++i) {
             // Scrolled down with the caret at the end, then moved on from it.
@@ -652,13 +649,13 @@ private slots:
         // In add mode the page keys move nowhere.
         fbt::answerNext(Answer::No);
         w->CmdFirst->click();
-        w->session().setInAddMode(true);
+        w->session().entries().setInAddMode(true);
         w->txtTitle->setFocus();
         QTest::keyClick(w->txtTitle, Qt::Key_PageDown);
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
-        w->session().setInAddMode(false);
+        w->session().entries().setInAddMode(false);
         QTest::keyClick(w->txtTitle, Qt::Key_Escape); // outside add mode Esc is only noted
-        QVERIFY(w->session().EscPressed);
+        QVERIFY(w->session().progress().cancelRequested());
         QCOMPARE(w->txtTitle->text(), QString("Alien"));
     }
 
@@ -741,15 +738,15 @@ private slots:
     {
         open();
         QList<int> contexts;
-        modMain().showHelp = [&](QWidget *, const QString &file, int context) {
+        showHelp() = [&](QWidget *, const QString &file, int context) {
             QVERIFY(file.endsWith("TheReelquist.hlp"));
             contexts << context;
         };
         w->txtTitle->setFocus();
         QTest::keyClick(w->txtTitle, Qt::Key_F1);
-        w->session().setInAddMode(true);
+        w->session().entries().setInAddMode(true);
         QTest::keyClick(w->txtTitle, Qt::Key_F1);
-        w->session().setInAddMode(false);
+        w->session().entries().setInAddMode(false);
         w->mnuHelpHelp->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(contexts, QList<int>({10, 10, 10}));
