@@ -4,6 +4,10 @@
 #   scripts/setup.sh           what building and running needs (run.sh)
 #   scripts/setup.sh --tests   and what only the tests need (test.sh)
 #   scripts/setup.sh --screenshots   and what scripts/screenshots.sh needs
+# Set in the environment, these are handed to CMake (CI sets them; .ci/run):
+#   REELQUIST_BUILD_DIR   where to build (default build/)
+#   REELQUIST_WERROR=ON   compiler warnings are errors
+#   REELQUIST_SANITIZE=ON build with AddressSanitizer and UBSan
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -39,8 +43,12 @@ if ((${#missing[@]})); then
 fi
 
 build="${REELQUIST_BUILD_DIR:-$top/build}"
-# Configured again after new packages, so the tests that need them are found.
-if [ ! -f "$build/build.ninja" ] || ((${#missing[@]})); then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${REELQUIST_BUILD_TYPE:-RelWithDebInfo}"
+options=()
+[ -z "${REELQUIST_WERROR:-}" ] || options+=(-DREELQUIST_WERROR="$REELQUIST_WERROR")
+[ -z "${REELQUIST_SANITIZE:-}" ] || options+=(-DREELQUIST_SANITIZE="$REELQUIST_SANITIZE")
+# Configured again after new packages, so the tests that need them are found,
+# and whenever options are asked for.
+if [ ! -f "$build/build.ninja" ] || ((${#missing[@]})) || ((${#options[@]})); then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${REELQUIST_BUILD_TYPE:-RelWithDebInfo}" "${options[@]}"
 fi
 cmake --build "$build"

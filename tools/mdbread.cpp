@@ -31,6 +31,24 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define REELQUIST_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REELQUIST_ASAN
+#endif
+#endif
+
+#ifdef REELQUIST_ASAN
+// The same bound as the address-space limit of the normal build: an absurd
+// allocation fails (and the library reports the file as damaged) instead of
+// being a sanitizer finding.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=4096:hard_rss_limit_mb=4096";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     if (argc < 2) {
@@ -40,9 +58,13 @@ int main(int argc, char **argv)
     const char *path = argv[1];
 
     // A damaged file can send the library after absurd amounts of memory;
-    // better to fail early than to drag the machine down.
+    // better to fail early than to drag the machine down. AddressSanitizer
+    // reserves terabytes of address space up front, so a sanitizer build
+    // caps its allocator instead (asanDefaults below).
+#ifndef REELQUIST_ASAN
     const rlimit limit{rlim_t(4) << 30, rlim_t(4) << 30};
     setrlimit(RLIMIT_AS, &limit);
+#endif
 
     // The output is always UTF-8. Jet 3 files do not record their code page:
     // CP1252 unless the user names another in MDB_JET3_CHARSET.

@@ -128,7 +128,7 @@ private slots:
         // Any bytes that start like an Access file; the tables are made up.
         QByteArray original("\0\1\0\0Standard Jet DB\0", 20);
         for (int i = 0; original.size() < 4 * 1024 * 1024; ++i)
-            original += QByteArray::number(i * 7919);
+            original += QByteArray::number(qint64(i) * 7919);
         const QString writer = QCoreApplication::applicationDirPath() + "/crashwriter";
         const auto layOriginal = [&](const QTemporaryDir &dir) {
             QFile f(dir.filePath("Cinefile.mdb"));

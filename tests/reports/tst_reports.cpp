@@ -272,7 +272,7 @@ private slots:
         QTest::newRow("zero length") << "replace" << QByteArray("");
         QTest::newRow("not a template") << "replace" << QByteArray("{\\rtf1 binary report}\n");
         QTest::newRow("unknown statement") << "replace" << QByteArray("REELQUIST-REPORT 1\ndetail row2\n");
-        QTest::newRow("picture") << "replace" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+        QTest::newRow("picture") << "replace" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10", 24);
         QTest::newRow("catalogue") << "catalogue" << QByteArray();
         QTest::newRow("truncated") << "truncate" << QByteArray();
         QTest::newRow("bits flipped") << "flip" << QByteArray();
