@@ -4,6 +4,7 @@
 #   scripts/setup.sh           what building and running needs (run.sh)
 #   scripts/setup.sh --tests   and what only the tests need (test.sh)
 #   scripts/setup.sh --screenshots   and what scripts/screenshots.sh needs
+#   scripts/setup.sh --package       what scripts/package.sh needs, without building here
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -21,6 +22,9 @@ if [ "${1:-}" = "--tests" ]; then
     desktop-file-utils appstream  # the menu entry and the software centre's description are checked
   )
 fi
+if [ "${1:-}" = "--package" ]; then
+  packages+=(lintian)  # scripts/package.sh checks the package as Debian does
+fi
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xauth xdotool imagemagick)  # scripts/screenshots.sh
 fi
@@ -37,6 +41,9 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# scripts/package.sh builds in a folder of its own.
+[ "${1:-}" = "--package" ] && exit 0
 
 build="${REELQUIST_BUILD_DIR:-$top/build}"
 # Configured again after new packages, so the tests that need them are found.
