@@ -39,9 +39,11 @@ int transfer(const QString &option, const QString &catalogue, const QString &fil
             std::printf("  %-24s -> %s\n", qPrintable(col.header),
                         col.target == db::csv::Target::None ? "(not imported)"
                                                             : qPrintable(db::csv::targetName(col.target)));
-        for (const QString &line : db::csv::describe(db::csv::importFile(c, plan)))
+        // Text the file's encoding cannot read is refused: there is no one to ask.
+        const db::csv::ImportSummary summary = db::csv::importFile(c, plan);
+        for (const QString &line : db::csv::describe(summary))
             std::printf("%s\n", qPrintable(line));
-        return 0;
+        return summary.refused ? 1 : 0;
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));
         return 1;

@@ -30,7 +30,9 @@ Answer msgBox(const QString &text, Buttons buttons = Buttons::OkOnly, Icon icon 
 void beep();
 // Asks for a file to write (forSaving) or to read, starting at startPath;
 // empty when the user declined. A file to write that exists is confirmed first.
-QString chooseFile(bool forSaving, const QString &title, const QString &startPath, const QString &filter);
+// The filter the user picked (one of `filter`'s, ";;" apart) goes to `chosenFilter`.
+QString chooseFile(bool forSaving, const QString &title, const QString &startPath, const QString &filter,
+                   QString *chosenFilter = nullptr);
 // Exactly true shows the busy pointer for the whole application; anything else
 // restores the normal one.
 void setBusyPointer(bool busy);
@@ -61,7 +63,9 @@ namespace testing {
 void enable();                 // boxes are never shown, beeps are counted
 void reset();                  // forget answers, boxes and beeps
 void answerNext(Answer a);     // queue the answer of the next box
-void chooseFileNext(const QString &path); // queue the next file chosen (none queued: declined)
+// Queue the next file chosen (none queued: declined), and the filter picked
+// with it (empty: the first of the filters).
+void chooseFileNext(const QString &path, const QString &filter = {});
 QList<Shown> boxes();          // every box since reset
 Shown lastBox();
 int beeps();

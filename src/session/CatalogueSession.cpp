@@ -1399,7 +1399,7 @@ db::csv::Progress CatalogueSession::csvProgress(qint64 total)
     };
 }
 
-bool CatalogueSession::ExportCsv(const QString &path)
+bool CatalogueSession::ExportCsv(const QString &path, const db::csv::ExportOptions &options)
 {
     BusyPointer busy;
     emit message(QStringLiteral("Exporting..."));
@@ -1407,12 +1407,12 @@ bool CatalogueSession::ExportCsv(const QString &path)
     try {
         if (m_criteria.active) {
             const QList<qint64> keys = CriteriaRecordset.keys();
-            result = db::csv::exportRows(CatalogueConnection, keys, path, csvProgress(keys.size()));
+            result = db::csv::exportRows(CatalogueConnection, keys, path, csvProgress(keys.size()), options);
         } else {
             const db::View *view = db::viewForFieldAnyCase(viewField());
             if (!view)
                 view = &db::views().front();
-            result = db::csv::exportView(CatalogueConnection, *view, path, csvProgress(m_recordCount));
+            result = db::csv::exportView(CatalogueConnection, *view, path, csvProgress(m_recordCount), options);
         }
     } catch (const db::DbError &e) {
         emit progressFinished();
