@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -173,6 +174,45 @@ char16_t unitOf(char c)
     return uchar(c);
 }
 
+// A decimal number a spreadsheet would not write back as it stands: leading
+// zeros (a media number, 000018), zeros closing a fraction (0.50), a point
+// at either end, an exponent (1e3), or more digits than it keeps (16).
+template <typename View>
+bool changedByASpreadsheet(View v, qsizetype i)
+{
+    const auto digit = [&](qsizetype k) { return k < v.size() && unitOf(v[k]) >= '0' && unitOf(v[k]) <= '9'; };
+    const qsizetype start = i;
+    while (digit(i))
+        ++i;
+    const qsizetype whole = i - start;
+    qsizetype fraction = -1;
+    if (i < v.size() && unitOf(v[i]) == '.') {
+        const qsizetype from = ++i;
+        while (digit(i))
+            ++i;
+        fraction = i - from;
+    }
+    if (whole + std::max<qsizetype>(fraction, 0) == 0)
+        return false;
+    if (i < v.size() && (unitOf(v[i]) == 'e' || unitOf(v[i]) == 'E')) {
+        ++i;
+        if (i < v.size() && (unitOf(v[i]) == '+' || unitOf(v[i]) == '-'))
+            ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+        return i == v.size();
+    }
+    if (i != v.size())
+        return false;
+    if (whole > 1 && unitOf(v[start]) == '0')
+        return true;
+    if (fraction == 0 || (fraction > 0 && (whole == 0 || unitOf(v[i - 1]) == '0')))
+        return true;
+    return whole + std::max<qsizetype>(fraction, 0) > 15;
+}
+
 template <typename View>
 bool markNeeded(View v)
 {
@@ -184,17 +224,9 @@ bool markNeeded(View v)
     switch (unitOf(v[i])) {
     case '=': case '+': case '-': case '@': case '\t': case '\r':
         return true;
-    case '0':
-        break;
     default:
-        return false;
+        return changedByASpreadsheet(v, i);
     }
-    if (v.size() - i < 2)
-        return false;
-    for (qsizetype k = i + 1; k < v.size(); ++k)
-        if (unitOf(v[k]) < '0' || unitOf(v[k]) > '9')
-            return false;
-    return true;
 }
 
 } // namespace

@@ -26,11 +26,13 @@ inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 // ---- spreadsheets -----------------------------------------------------------
 
 // A spreadsheet that opens a CSV file takes a value beginning with = + - @, a
-// tab or a carriage return for a formula, and a whole number written with
-// leading zeros (a media number, 000018) for the number 18. Such a value is
-// exported with an apostrophe in front, which spreadsheets keep as text. The
-// test looks through apostrophes already there, so a value that begins with
-// one gets one more, and taking one off on import gives back every value.
+// tab or a carriage return for a formula, and a number it would not write
+// back as it stands for a number: leading zeros (a media number, 000018,
+// becomes 18), zeros closing a fraction (0.50), a point at either end, an
+// exponent (1e3), more than 15 digits. Such a value is exported with an
+// apostrophe in front, which spreadsheets keep as text. The test looks
+// through apostrophes already there, so a value that begins with one gets
+// one more, and taking one off on import gives back every value.
 bool needsTextMark(QStringView text);
 bool needsTextMark(QByteArrayView utf8);
 // The value without the apostrophe an export put in front; any other text as it is.

@@ -155,7 +155,15 @@ private slots:
         QTest::newRow("apostrophes alone") << "''" << QByteArray("''");
         QTest::newRow("zero alone") << "0" << QByteArray("0");
         QTest::newRow("a number without leading zeros") << "1984" << QByteArray("1984");
-        QTest::newRow("a zero before other text") << "0.5" << QByteArray("0.5");
+        QTest::newRow("a fraction as a spreadsheet writes it") << "0.5" << QByteArray("0.5");
+        QTest::newRow("a fraction closing in zero") << "0.50" << QByteArray("'0.50");
+        QTest::newRow("a point first") << ".5" << QByteArray("'.5");
+        QTest::newRow("a point last") << "1." << QByteArray("'1.");
+        QTest::newRow("an exponent") << "1e3" << QByteArray("'1e3");
+        QTest::newRow("more digits than a spreadsheet keeps") << "1234567890123456" << QByteArray("'1234567890123456");
+        QTest::newRow("a barcode's thirteen") << "4006381333931" << QByteArray("4006381333931");
+        QTest::newRow("a number in a title") << "2001: A Space Odyssey" << QByteArray("2001: A Space Odyssey");
+        QTest::newRow("a point alone") << "." << QByteArray(".");
         QTest::newRow("equals inside") << "x=1" << QByteArray("x=1");
         QTest::newRow("blank before a formula") << " =1" << QByteArray("\" =1\"");
         QTest::newRow("empty") << "" << QByteArray("\"\"");
