@@ -20,6 +20,7 @@ if [ "${1:-}" = "--tests" ]; then
     xvfb xauth python3-xlib  # the real-window tests
     poppler-utils            # pdftotext: the report tests read their documents back
     desktop-file-utils appstream  # the menu entry and the software centre's description are checked
+    libreoffice-calc-nogui   # the CSV files are opened in a spreadsheet, as users open them
   )
 fi
 if [ "${1:-}" = "--package" ]; then
