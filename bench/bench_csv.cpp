@@ -10,6 +10,7 @@
 #include "db/CatalogueSchema.h"
 #include "db/Collation.h"
 #include "db/Connection.h"
+#include "db/Csv.h"
 #include "db/CsvTransfer.h"
 #include "db/MainTable.h"
 
@@ -124,17 +125,23 @@ void generate(const QString &path, int n)
     r.exec("COMMIT");
 }
 
-// The baseline's CSV value: the same quoting rules, written plainly.
+// The baseline's CSV value: the same quoting rules and the same mark before
+// what a spreadsheet would change, written plainly.
 void put(QByteArray &out, const char *p, int n)
 {
-    bool quote = n == 0 || p[0] == ' ' || p[n - 1] == ' ' || p[0] == '\t' || p[n - 1] == '\t';
+    const bool mark = db::csv::needsTextMark(QByteArrayView(p, n));
+    bool quote = n == 0 || (!mark && p[0] == ' ') || p[n - 1] == ' ' || (!mark && p[0] == '\t') || p[n - 1] == '\t';
     for (int i = 0; i < n && !quote; ++i)
         quote = p[i] == ',' || p[i] == '"' || p[i] == '\r' || p[i] == '\n';
     if (!quote) {
+        if (mark)
+            out.append('\'');
         out.append(p, n);
         return;
     }
     out.append('"');
+    if (mark)
+        out.append('\'');
     for (int i = 0; i < n; ++i) {
         if (p[i] == '"')
             out.append('"');

@@ -4,6 +4,7 @@
 #   scripts/setup.sh           what building and running needs (run.sh)
 #   scripts/setup.sh --tests   and what only the tests need (test.sh)
 #   scripts/setup.sh --screenshots   and what scripts/screenshots.sh needs
+#   scripts/setup.sh --package       what scripts/package.sh needs, without building here
 # Set in the environment, these are handed to CMake (CI sets them; .ci/run):
 #   REELQUIST_BUILD_DIR   where to build (default build/)
 #   REELQUIST_WERROR=ON   compiler warnings are errors
@@ -23,7 +24,11 @@ if [ "${1:-}" = "--tests" ]; then
     xvfb xauth python3-xlib  # the real-window tests
     poppler-utils            # pdftotext: the report tests read their documents back
     desktop-file-utils appstream  # the menu entry and the software centre's description are checked
+    libreoffice-calc-nogui   # the CSV files are opened in a spreadsheet, as users open them
   )
+fi
+if [ "${1:-}" = "--package" ]; then
+  packages+=(lintian)  # scripts/package.sh checks the package as Debian does
 fi
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xauth xdotool imagemagick)  # scripts/screenshots.sh
@@ -41,6 +46,9 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# scripts/package.sh builds in a folder of its own.
+[ "${1:-}" = "--package" ] && exit 0
 
 build="${REELQUIST_BUILD_DIR:-$top/build}"
 options=()

@@ -3,8 +3,10 @@
 //   reelquist-catalogue [--demo] [--if-missing] PATH
 //   reelquist-catalogue --export-csv CATALOGUE FILE
 //   reelquist-catalogue --import-csv CATALOGUE FILE
+//   reelquist-catalogue --help | --version
 // Never replaces an existing catalogue: with --if-missing an existing one is
 // simply left alone, without it the tool refuses.
+#include "app/CommandLine.h"
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
 #include "db/CsvTransfer.h"
@@ -37,9 +39,11 @@ int transfer(const QString &option, const QString &catalogue, const QString &fil
             std::printf("  %-24s -> %s\n", qPrintable(col.header),
                         col.target == db::csv::Target::None ? "(not imported)"
                                                             : qPrintable(db::csv::targetName(col.target)));
-        for (const QString &line : db::csv::describe(db::csv::importFile(c, plan)))
+        // Text the file's encoding cannot read is refused: there is no one to ask.
+        const db::csv::ImportSummary summary = db::csv::importFile(c, plan);
+        for (const QString &line : db::csv::describe(summary))
             std::printf("%s\n", qPrintable(line));
-        return 0;
+        return summary.refused ? 1 : 0;
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));
         return 1;
@@ -54,15 +58,32 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && (args[0] == QLatin1String("--export-csv") || args[0] == QLatin1String("--import-csv")))
         return transfer(args[0], args[1], args[2]);
+    if (args.contains(QStringLiteral("--version"))) {
+        std::printf("%s", qPrintable(commandline::versionNotice(QStringLiteral("reelquist-catalogue"))));
+        return 0;
+    }
     const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
     const bool ifMissing = args.removeAll(QStringLiteral("--if-missing")) > 0;
     const bool help = args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
     // An unknown option is never taken for a file name to create.
-    const bool unknownOption = args.size() == 1 && args.first().startsWith(QLatin1Char('-'));
-    if (help || unknownOption || args.size() != 1) {
+    QString problem;
+    for (const QString &arg : std::as_const(args)) {
+        if (!problem.isEmpty() || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+            continue;
+        if (arg == QLatin1String("--export-csv") || arg == QLatin1String("--import-csv"))
+            problem = QStringLiteral("%1 needs a CATALOGUE and a FILE, and nothing else").arg(arg);
+        else
+            problem = QStringLiteral("unknown option '%1'").arg(arg);
+    }
+    if (problem.isEmpty() && args.size() != 1)
+        problem = QStringLiteral("one PATH is needed");
+    if (help || !problem.isEmpty()) {
+        if (!help)
+            std::fprintf(stderr, "reelquist-catalogue: %s\n", qPrintable(problem));
         std::fprintf(help ? stdout : stderr, "usage: reelquist-catalogue [--demo] [--if-missing] PATH\n"
                              "       reelquist-catalogue --export-csv CATALOGUE FILE\n"
-                             "       reelquist-catalogue --import-csv CATALOGUE FILE\n");
+                             "       reelquist-catalogue --import-csv CATALOGUE FILE\n"
+                             "       reelquist-catalogue --help | --version\n");
         return help ? 0 : 2;
     }
     const QString path = args.first();

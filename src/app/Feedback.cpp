@@ -9,6 +9,7 @@ struct TestState {
     bool enabled = false;
     QList<Answer> answers;
     QStringList files;
+    QStringList filters; // the filter picked with each file queued
     QList<Shown> boxes;
     int beeps = 0;
     int unanswered = 0;
@@ -87,12 +88,17 @@ bool busyPointer()
     return g_busy;
 }
 
-QString chooseFile(bool forSaving, const QString &title, const QString &startPath, const QString &filter)
+QString chooseFile(bool forSaving, const QString &title, const QString &startPath, const QString &filter,
+                   QString *chosenFilter)
 {
     TestState &s = state();
-    if (s.enabled)
+    if (s.enabled) {
+        const QString picked = s.filters.isEmpty() ? QString() : s.filters.takeFirst();
+        if (chosenFilter)
+            *chosenFilter = picked.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : picked;
         return s.files.isEmpty() ? QString() : s.files.takeFirst();
-    return g_ui ? g_ui->chooseFile(forSaving, title, startPath, filter) : QString();
+    }
+    return g_ui ? g_ui->chooseFile(forSaving, title, startPath, filter, chosenFilter) : QString();
 }
 
 namespace testing {
@@ -107,6 +113,7 @@ void reset()
     TestState &s = state();
     s.answers.clear();
     s.files.clear();
+    s.filters.clear();
     s.boxes.clear();
     s.beeps = 0;
     s.unanswered = 0;
@@ -118,9 +125,10 @@ void answerNext(Answer a)
     state().answers.append(a);
 }
 
-void chooseFileNext(const QString &path)
+void chooseFileNext(const QString &path, const QString &filter)
 {
     state().files.append(path);
+    state().filters.append(filter);
 }
 
 QList<Shown> boxes()

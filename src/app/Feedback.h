@@ -35,8 +35,9 @@ public:
     virtual Answer showBox(const Shown &box) = 0;
     virtual void beep() = 0;
     // Empty when the user declined.
+    // The filter the user picked goes to chosenFilter, when given.
     virtual QString chooseFile(bool forSaving, const QString &title, const QString &startPath,
-                               const QString &filter) = 0;
+                               const QString &filter, QString *chosenFilter) = 0;
     virtual void showBusyPointer(bool busy) = 0;
 };
 // The interface the free functions below go through; nullptr uninstalls it.
@@ -52,7 +53,9 @@ Answer msgBox(const QString &text, Buttons buttons = Buttons::OkOnly, Icon icon 
 void beep();
 // Asks for a file to write (forSaving) or to read, starting at startPath;
 // empty when the user declined. A file to write that exists is confirmed first.
-QString chooseFile(bool forSaving, const QString &title, const QString &startPath, const QString &filter);
+// The filter the user picked (one of `filter`'s, ";;" apart) goes to `chosenFilter`.
+QString chooseFile(bool forSaving, const QString &title, const QString &startPath, const QString &filter,
+                   QString *chosenFilter = nullptr);
 // Exactly true shows the busy pointer for the whole application; anything else
 // restores the normal one.
 void setBusyPointer(bool busy);
@@ -83,7 +86,9 @@ namespace testing {
 void enable();                 // boxes are never shown, beeps are counted
 void reset();                  // forget answers, boxes and beeps
 void answerNext(Answer a);     // queue the answer of the next box
-void chooseFileNext(const QString &path); // queue the next file chosen (none queued: declined)
+// Queue the next file chosen (none queued: declined), and the filter picked
+// with it (empty: the first of the filters).
+void chooseFileNext(const QString &path, const QString &filter = {});
 QList<Shown> boxes();          // every box since reset
 Shown lastBox();
 int beeps();

@@ -67,4 +67,8 @@ inline const QString kCopyright = QStringLiteral("Copyright \u00A9 2025-2026");
 inline const QString kCompany = QStringLiteral("The Reelquist Project");
 inline const QString kWebAddress = QStringLiteral("https://reelquist.example.org/");
 inline const QString kSalesMail = QStringLiteral("sales@reelquist.example.org");
+// The licence (COPYING), in the About window's words.
+inline const QString kLicenceNotice = QStringLiteral(
+    "Free software: you may share and change it under the GNU General Public License, version 3 or later "
+    "(GPL-3.0-or-later). It comes with no warranty.");
 } // namespace about

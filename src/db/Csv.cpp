@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -129,7 +130,134 @@ QString fileName(const QFile &f)
     return QDir::toNativeSeparators(f.fileName());
 }
 
+[[noreturn]] void cannotRead(const QFile &f)
+{
+    throw DbError(ErrUnspecified, QStringLiteral("'%1' could not be read: %2.").arg(fileName(f), f.errorString()));
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xC0 | (c >> 6)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.append(char(0xE0 | (c >> 12)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (c >> 18)));
+        out.append(char(0x80 | ((c >> 12) & 0x3F)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// Windows-1252 from 0x80 to 0x9F; the five bytes it leaves out stand for the
+// control characters of the same number, as web browsers read them.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// Stands in the UTF-8 text for what the file's encoding cannot read: never
+// UTF-8 itself, so decode counts it and shows U+FFFD.
+constexpr char kNotText = '\xFF';
+
+char16_t unitOf(QChar c)
+{
+    return c.unicode();
+}
+char16_t unitOf(char c)
+{
+    return uchar(c);
+}
+
+// A decimal number a spreadsheet would not write back as it stands: leading
+// zeros (a media number, 000018), zeros closing a fraction (0.50), a point
+// at either end, an exponent (1e3), or more digits than it keeps (16).
+template <typename View>
+bool changedByASpreadsheet(View v, qsizetype i)
+{
+    const auto digit = [&](qsizetype k) { return k < v.size() && unitOf(v[k]) >= '0' && unitOf(v[k]) <= '9'; };
+    const qsizetype start = i;
+    while (digit(i))
+        ++i;
+    const qsizetype whole = i - start;
+    qsizetype fraction = -1;
+    if (i < v.size() && unitOf(v[i]) == '.') {
+        const qsizetype from = ++i;
+        while (digit(i))
+            ++i;
+        fraction = i - from;
+    }
+    if (whole + std::max<qsizetype>(fraction, 0) == 0)
+        return false;
+    if (i < v.size() && (unitOf(v[i]) == 'e' || unitOf(v[i]) == 'E')) {
+        ++i;
+        if (i < v.size() && (unitOf(v[i]) == '+' || unitOf(v[i]) == '-'))
+            ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+        return i == v.size();
+    }
+    if (i != v.size())
+        return false;
+    if (whole > 1 && unitOf(v[start]) == '0')
+        return true;
+    if (fraction == 0 || (fraction > 0 && (whole == 0 || unitOf(v[i - 1]) == '0')))
+        return true;
+    return whole + std::max<qsizetype>(fraction, 0) > 15;
+}
+
+template <typename View>
+bool markNeeded(View v)
+{
+    qsizetype i = 0;
+    while (i < v.size() && unitOf(v[i]) == '\'')
+        ++i;
+    if (i == v.size())
+        return false;
+    switch (unitOf(v[i])) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r':
+        return true;
+    default:
+        return changedByASpreadsheet(v, i);
+    }
+}
+
 } // namespace
+
+QString encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8: return QStringLiteral("UTF-8");
+    case Encoding::Windows1252: return QStringLiteral("Windows-1252 (Western European)");
+    case Encoding::Utf16LE: return QStringLiteral("UTF-16, little-endian");
+    case Encoding::Utf16BE: return QStringLiteral("UTF-16, big-endian");
+    }
+    return {};
+}
+
+bool needsTextMark(QStringView text)
+{
+    return markNeeded(text);
+}
+
+bool needsTextMark(QByteArrayView utf8)
+{
+    return markNeeded(utf8);
+}
+
+QString withoutTextMark(const QString &text)
+{
+    if (text.startsWith(QLatin1Char('\'')) && needsTextMark(QStringView(text).sliced(1)))
+        return text.sliced(1);
+    return text;
+}
 
 void appendField(QByteArray &out, QByteArrayView utf8, char separator)
 {
@@ -153,6 +281,19 @@ void appendField(QByteArray &out, QByteArrayView utf8, char separator)
         out.append(c);
     }
     out.append('"');
+}
+
+void appendValue(QByteArray &out, QByteArrayView utf8)
+{
+    if (!needsTextMark(utf8)) {
+        appendField(out, utf8);
+        return;
+    }
+    QByteArray marked;
+    marked.reserve(utf8.size() + 1);
+    marked.append('\'');
+    marked.append(utf8);
+    appendField(out, marked);
 }
 
 QString decode(QByteArrayView utf8, qsizetype *replaced)
@@ -191,21 +332,86 @@ QString decode(QByteArrayView utf8, qsizetype *replaced)
     return out;
 }
 
-Reader::Reader(const QString &path, char separator)
+DetectedEncoding detectEncoding(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        cannotRead(f);
+    const QByteArray head = f.peek(4);
+    if (head.startsWith(kByteOrderMark))
+        return {Encoding::Utf8, true};
+    if (head.startsWith("\xFF\xFE"))
+        return {Encoding::Utf16LE, true};
+    if (head.startsWith("\xFE\xFF"))
+        return {Encoding::Utf16BE, true};
+    // A header begins with a letter: in UTF-16 it has a zero byte beside it.
+    if (head.size() >= 2 && head[0] != 0 && head[1] == 0)
+        return {Encoding::Utf16LE, false};
+    if (head.size() >= 2 && head[0] == 0 && head[1] != 0)
+        return {Encoding::Utf16BE, false};
+    // The whole file, block by block; a character cut by the end of a block
+    // is carried into the next.
+    QByteArray block;
+    qsizetype carried = 0;
+    for (;;) {
+        block.resize(carried + (1 << 20));
+        const qint64 got = f.read(block.data() + carried, 1 << 20);
+        if (got < 0)
+            cannotRead(f);
+        block.resize(carried + got);
+        const bool end = got == 0 || f.atEnd();
+        qsizetype cut = block.size();
+        if (!end) {
+            // Back over the continuation bytes at the end to the character's first byte.
+            qsizetype lead = cut;
+            while (lead > 0 && cut - lead < 3 && (uchar(block[lead - 1]) & 0xC0) == 0x80)
+                --lead;
+            if (lead > 0) {
+                const uchar c = uchar(block[lead - 1]);
+                const qsizetype wants = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                if (cut - (lead - 1) < wants)
+                    cut = lead - 1;
+            }
+        }
+        if (!QByteArrayView(block).first(cut).isValidUtf8())
+            return {Encoding::Windows1252, false};
+        if (end)
+            return {Encoding::Utf8, false};
+        carried = block.size() - cut;
+        block.remove(0, cut);
+    }
+}
+
+Reader::Reader(const QString &path, char separator, std::optional<Encoding> encoding)
     : m_file(path)
 {
+    m_encoding = encoding ? *encoding : detectEncoding(path).encoding;
     if (!m_file.open(QIODevice::ReadOnly))
-        throw DbError(ErrUnspecified, QStringLiteral("'%1' could not be read: %2.").arg(fileName(m_file), m_file.errorString()));
+        cannotRead(m_file);
     m_size = m_file.size();
+    // The byte-order mark of the file's encoding is no part of its text.
+    const QByteArray head = m_file.peek(3);
+    qint64 mark = 0;
+    if (m_encoding == Encoding::Utf8 && head.startsWith(kByteOrderMark))
+        mark = 3;
+    else if ((m_encoding == Encoding::Utf16LE && head.startsWith("\xFF\xFE"))
+             || (m_encoding == Encoding::Utf16BE && head.startsWith("\xFE\xFF")))
+        mark = 2;
+    if (mark && !m_file.seek(mark))
+        cannotRead(m_file);
+    m_bom = mark > 0;
+    m_skipped = m_rawRead = mark;
     fill();
-    if (m_buf.startsWith("\xEF\xBB\xBF")) {
-        m_bom = true;
-        m_pos = 3;
-    } else if (m_buf.startsWith("\xFF\xFE") || m_buf.startsWith("\xFE\xFF")) {
-        throw DbError(ErrUnspecified, QStringLiteral("'%1' is UTF-16 text. Save it as CSV in UTF-8 and use that file.")
-                                          .arg(fileName(m_file)));
-    }
     m_separator = separator ? separator : detectSeparator();
+}
+
+qint64 Reader::position() const
+{
+    const qint64 read = m_consumed + m_pos;
+    if (m_encoding == Encoding::Utf8 || m_produced == 0)
+        return m_skipped + read;
+    // Text in another encoding takes other room as UTF-8: scaled back.
+    return m_skipped + qint64(double(read) * double(m_rawRead - m_skipped) / double(m_produced));
 }
 
 bool Reader::fill()
@@ -219,14 +425,75 @@ bool Reader::fill()
     }
     // Growing by at least what is held keeps a long record from being parsed over and over.
     const qint64 want = std::max<qint64>(1 << 20, m_buf.size());
-    const qsizetype held = m_buf.size();
-    m_buf.resize(held + want);
-    const qint64 got = m_file.read(m_buf.data() + held, want);
-    if (got < 0)
-        throw DbError(ErrUnspecified, QStringLiteral("'%1' could not be read: %2.").arg(fileName(m_file), m_file.errorString()));
-    m_buf.resize(held + got);
+    qint64 got = 0;
+    if (m_encoding == Encoding::Utf8) {
+        const qsizetype held = m_buf.size();
+        m_buf.resize(held + want);
+        got = m_file.read(m_buf.data() + held, want);
+        if (got < 0)
+            cannotRead(m_file);
+        m_buf.resize(held + got);
+    } else {
+        QByteArray raw(want, Qt::Uninitialized);
+        got = m_file.read(raw.data(), want);
+        if (got < 0)
+            cannotRead(m_file);
+        transcode(raw.constData(), got);
+    }
+    m_rawRead += got;
     m_eof = got == 0 || m_file.atEnd();
+    if (m_eof && m_pending) {
+        // A UTF-16 character cut off by the end of the file.
+        m_buf.append(kNotText);
+        ++m_produced;
+        m_pending = 0;
+    }
     return true;
+}
+
+void Reader::transcode(const char *raw, qsizetype n)
+{
+    const qsizetype before = m_buf.size();
+    if (m_encoding == Encoding::Windows1252) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const uchar b = uchar(raw[i]);
+            if (b < 0x80)
+                m_buf.append(char(b));
+            else
+                appendUtf8(m_buf, b < 0xA0 ? kWindows1252High[b - 0x80] : char16_t(b));
+        }
+        m_produced += m_buf.size() - before;
+        return;
+    }
+    QByteArray work(m_pendingRaw, m_pending);
+    work.append(raw, n);
+    const auto *p = reinterpret_cast<const uchar *>(work.constData());
+    const qsizetype len = work.size();
+    const bool little = m_encoding == Encoding::Utf16LE;
+    const auto unit = [&](qsizetype k) { return little ? char16_t(p[k] | p[k + 1] << 8) : char16_t(p[k] << 8 | p[k + 1]); };
+    qsizetype i = 0;
+    while (i + 1 < len) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00) {
+            if (i + 3 >= len)
+                break; // its second half comes with the next block
+            const char16_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                appendUtf8(m_buf, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
+                i += 4;
+                continue;
+            }
+            m_buf.append(kNotText);
+        } else if (u >= 0xDC00 && u < 0xE000) {
+            m_buf.append(kNotText);
+        } else {
+            appendUtf8(m_buf, u);
+        }
+        i += 2;
+    }
+    m_pending = int(len - i);
+    std::memcpy(m_pendingRaw, work.constData() + i, size_t(m_pending));
+    m_produced += m_buf.size() - before;
 }
 
 char Reader::detectSeparator()

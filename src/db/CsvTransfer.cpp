@@ -28,6 +28,8 @@ constexpr qint64 kProgressEvery = 1000; // rows between two calls of the progres
 
 // Stopping on the progress callback's word: nothing is kept.
 struct Cancelled {};
+// Stopping at text that would be stored as U+FFFD without the user's word.
+struct Refused {};
 
 QString nativeName(const QString &path)
 {
@@ -100,7 +102,7 @@ private:
 // The CSV file being written: beside its place until it is complete.
 class CsvFile {
 public:
-    CsvFile(Connection &c, const QString &path)
+    CsvFile(Connection &c, const QString &path, const ExportOptions &options)
         : m_file(path), m_path(path)
     {
         const QFileInfo target(path);
@@ -110,6 +112,8 @@ public:
                                                          "the entries to.").arg(nativeName(path)));
         if (!m_file.open(QIODevice::WriteOnly))
             fail();
+        if (options.byteOrderMark)
+            m_buf.append(kByteOrderMark);
         const QStringList names = mainColumnNames();
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (i)
@@ -127,7 +131,7 @@ public:
             if (sqlite3_column_type(st, i) == SQLITE_NULL)
                 continue;
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-            appendField(m_buf, QByteArrayView(text, sqlite3_column_bytes(st, i)));
+            appendValue(m_buf, QByteArrayView(text, sqlite3_column_bytes(st, i)));
         }
         m_buf.append(kLineEnd);
         if (m_buf.size() >= (1 << 20))
@@ -241,7 +245,8 @@ Col colOf(Target t)
 
 } // namespace
 
-ExportResult exportView(Connection &c, const View &view, const QString &path, const Progress &progress)
+ExportResult exportView(Connection &c, const View &view, const QString &path, const Progress &progress,
+                        const ExportOptions &options)
 {
     sqlite3 *h = handleOf(c);
     const QString sql = QLatin1String(view.sql);
@@ -251,7 +256,7 @@ ExportResult exportView(Connection &c, const View &view, const QString &path, co
     count.step(reading);
     const qint64 total = sqlite3_column_int64(count.get(), 0);
     Statement rows(h, QStringLiteral("SELECT %1 FROM Main %2").arg(columnList(), order));
-    CsvFile out(c, path);
+    CsvFile out(c, path, options);
     ExportResult result;
     while (rows.step(reading)) {
         out.row(rows.get());
@@ -268,12 +273,13 @@ ExportResult exportView(Connection &c, const View &view, const QString &path, co
     return result;
 }
 
-ExportResult exportRows(Connection &c, const QList<qint64> &rowIds, const QString &path, const Progress &progress)
+ExportResult exportRows(Connection &c, const QList<qint64> &rowIds, const QString &path, const Progress &progress,
+                        const ExportOptions &options)
 {
     sqlite3 *h = handleOf(c);
     Statement row(h, QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(columnList()));
     const QString reading = QStringLiteral("The catalogue could not be read");
-    CsvFile out(c, path);
+    CsvFile out(c, path, options);
     ExportResult result;
     const qint64 total = rowIds.size();
     for (qint64 i = 0; i < total; ++i) {
@@ -338,18 +344,31 @@ int ImportPlan::columnOf(Target target) const
     return -1;
 }
 
-ImportPlan planImport(const QString &path, int sampleRows)
+ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encoding> encoding)
 {
-    Reader in(path);
+    Reader in(path, 0, encoding);
     ImportPlan plan;
     plan.path = path;
     plan.separator = in.separator();
+    plan.encoding = in.encoding();
     if (!in.next())
         throw DbError(ErrUnspecified, QStringLiteral("'%1' is empty.").arg(nativeName(path)));
     for (int i = 0; i < in.count(); ++i)
         if (in.bytes(i).contains('\0'))
             throw DbError(ErrUnspecified, QStringLiteral("'%1' is not a text file.").arg(nativeName(path)));
-    const QStringList headers = in.texts();
+    QStringList headers;
+    const auto cells = [&in, &plan] {
+        QStringList out;
+        for (int i = 0; i < in.count(); ++i) {
+            qsizetype replaced = 0;
+            out << in.text(i, &replaced);
+            if (replaced && !plan.sampleReplaced)
+                plan.firstReplacedLine = in.line();
+            plan.sampleReplaced += replaced;
+        }
+        return out;
+    };
+    headers = cells();
     for (const QString &h : headers)
         plan.columns.append({h.trimmed(), Target::None, 5});
 
@@ -385,11 +404,11 @@ ImportPlan planImport(const QString &path, int sampleRows)
 
     // The first rows show the file; more of them tell a rating out of 10.
     for (int k = 0; k < 1000 && in.next(); ++k) {
-        const QStringList cells = in.texts();
+        const QStringList row = cells();
         if (plan.sample.size() < sampleRows)
-            plan.sample.append(cells);
-        for (int i = 0; i < std::min(cells.size(), plan.columns.size()); ++i)
-            if (const auto v = plainNumber(cells[i]); v && *v > 5)
+            plan.sample.append(row);
+        for (int i = 0; i < std::min(row.size(), plan.columns.size()); ++i)
+            if (const auto v = plainNumber(row[i]); v && *v > 5)
                 plan.columns[i].ratingOutOf = 10;
     }
     return plan;
@@ -428,7 +447,7 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
     const int rating = source[size_t(Col::Rating)];
     const int ratingOutOf = rating >= 0 ? plan.columns[rating].ratingOutOf : 5;
 
-    Reader in(plan.path, plan.separator);
+    Reader in(plan.path, plan.separator, plan.encoding);
     if (!in.next())
         throw DbError(ErrUnspecified, QStringLiteral("'%1' is empty.").arg(nativeName(plan.path)));
     const auto atLine = [&in](const char *what) { return QStringLiteral("Line %1: %2").arg(in.line()).arg(QLatin1String(what)); };
@@ -455,9 +474,20 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
 
     ImportSummary s;
     s.trial = trial;
-    const auto convertNumber = [&plan](QString &number) {
-        if (!plan.ownLayout && !number.isNull())
-            number = medianumber::sixDigitForm(number);
+    s.encoding = plan.encoding;
+    // Stored in the six-digit form whatever the file: a spreadsheet saves 000018 as 18.
+    const auto convertNumber = [](QString &number) {
+        if (!number.isNull())
+            number = medianumber::sixDigitForm(withoutTextMark(number));
+    };
+    const auto counted = [&](qsizetype replaced) {
+        if (!replaced)
+            return;
+        if (!s.replacedCharacters)
+            s.firstReplacedLine = in.line();
+        s.replacedCharacters += replaced;
+        if (!plan.acceptReplacements && !trial)
+            throw Refused();
     };
 
     // The next free media number: one more than the largest number stored or
@@ -471,7 +501,7 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
                 largest = std::max(largest, mediaNumberValue(stored.text(0)));
             const int col = source[size_t(Col::MediaNo)];
             if (col >= 0) {
-                Reader all(plan.path, plan.separator);
+                Reader all(plan.path, plan.separator, plan.encoding);
                 all.next();
                 for (qint64 n = 1; all.next(); ++n) {
                     if (n % (kProgressEvery * 10) == 0 && !keepGoing(progress, in.position(), in.size()))
@@ -503,19 +533,15 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
                 if (col < 0 || in.isNull(col))
                     continue;
                 qsizetype replaced = 0;
-                v[size_t(k)] = in.text(col, &replaced);
+                v[size_t(k)] = withoutTextMark(in.text(col, &replaced));
                 if (v[size_t(k)].isNull())
                     v[size_t(k)] = QStringLiteral("");
-                if (replaced && !s.replacedCharacters)
-                    s.firstReplacedLine = in.line();
-                s.replacedCharacters += replaced;
+                counted(replaced);
             }
             if (cast >= 0 && !in.isNull(cast)) {
                 qsizetype replaced = 0;
-                const QStringList names = castNames(in.text(cast, &replaced));
-                if (replaced && !s.replacedCharacters)
-                    s.firstReplacedLine = in.line();
-                s.replacedCharacters += replaced;
+                const QStringList names = castNames(withoutTextMark(in.text(cast, &replaced)));
+                counted(replaced);
                 v[size_t(Col::Actor1)] = names.value(0);
                 v[size_t(Col::Actor2)] = names.value(1);
             }
@@ -584,6 +610,15 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
         none.trial = trial;
         none.rows = s.rows;
         return none;
+    } catch (const Refused &) {
+        t.rollback();
+        ImportSummary none;
+        none.refused = true;
+        none.encoding = plan.encoding;
+        none.rows = s.rows;
+        none.replacedCharacters = s.replacedCharacters;
+        none.firstReplacedLine = s.firstReplacedLine;
+        return none;
     }
     if (trial)
         t.rollback();
@@ -600,6 +635,13 @@ QStringList describe(const ImportSummary &s)
     };
     if (s.cancelled) {
         lines << QStringLiteral("The import was cancelled; nothing was stored.");
+        return lines;
+    }
+    if (s.refused) {
+        lines << QStringLiteral("Nothing was imported: line %1 holds bytes that are not %2 text, which would be "
+                                "stored as \uFFFD.")
+                     .arg(s.firstReplacedLine)
+                     .arg(encodingName(s.encoding));
         return lines;
     }
     lines << QStringLiteral("%1 %2 of %3 read.")
@@ -633,8 +675,9 @@ QStringList describe(const ImportSummary &s)
     if (s.valuesCut)
         lines << QStringLiteral("%1 cut to the length the field stores.").arg(plural(s.valuesCut, "value was", "values were"));
     if (s.replacedCharacters)
-        lines << QStringLiteral("%1 not UTF-8 text and stored as \uFFFD (first on line %2).")
-                     .arg(plural(s.replacedCharacters, "byte was", "bytes were"))
+        lines << QStringLiteral("%1 not %2 text and %3 as \uFFFD (first on line %4).")
+                     .arg(plural(s.replacedCharacters, "byte was", "bytes were"), encodingName(s.encoding),
+                          s.trial ? QStringLiteral("would be stored") : QStringLiteral("stored"))
                      .arg(s.firstReplacedLine);
     const char *const words[][2] = {{"actor", "actors"}, {"category", "categories"}, {"certificate", "certificates"},
                                     {"media type", "media types"}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Csv.h"
 #include "db/MainTable.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ namespace db {
 class Connection;
 }
 
-// Catalogue entries to and from CSV files (RFC 4180, UTF-8), for the File
+// Catalogue entries to and from CSV files (RFC 4180), for the File
 // menu's export and import and for the catalogue tool. Nothing here shows a
 // window: a dialog drives it through the plan, the progress callback and the
 // summary. Every failure is a DbError whose text a user can act on.
@@ -30,16 +31,25 @@ struct ExportResult {
     bool cancelled = false; // stopped by the progress callback: no file was written
 };
 
+struct ExportOptions {
+    // UTF-8 with a byte-order mark in front, which Excel on Windows needs to
+    // read accented letters as UTF-8.
+    bool byteOrderMark = false;
+};
+
 // Writes the whole catalogue in the order of one view: a header row of the
-// nine column names, then one row per entry. A Null is written as nothing and
-// an empty text as "", so that the two read back apart. The file is written
-// beside `path` and renamed into place at the end: a cancelled or failed
-// export leaves no file behind and a file already at `path` as it was.
-ExportResult exportView(Connection &c, const View &view, const QString &path, const Progress &progress = {});
+// nine column names, then one row per entry, in UTF-8. A Null is written as
+// nothing and an empty text as "", so that the two read back apart; a value
+// a spreadsheet would take for a formula or a number is marked as text
+// (appendValue). The file is written beside `path` and renamed into place at
+// the end: a cancelled or failed export leaves no file behind and a file
+// already at `path` as it was.
+ExportResult exportView(Connection &c, const View &view, const QString &path, const Progress &progress = {},
+                        const ExportOptions &options = {});
 // The same for given entries (the ordered row ids of a keyed record set, such
 // as a criteria search's), in their order; entries deleted since are left out.
 ExportResult exportRows(Connection &c, const QList<qint64> &rowIds, const QString &path,
-                        const Progress &progress = {});
+                        const Progress &progress = {}, const ExportOptions &options = {});
 
 // ---- import -----------------------------------------------------------------
 
@@ -63,6 +73,12 @@ struct ColumnPlan {
 struct ImportPlan {
     QString path;
     char separator = ',';        // ',', ';' or '\t', found from the file
+    Encoding encoding = Encoding::Utf8; // found from the file, or chosen
+    bool detected = true;        // the encoding is the one found from the file
+    // Bytes of the first rows that are not text in the encoding, and the line
+    // of the first, so the window can say so before anything is tried.
+    qint64 sampleReplaced = 0;
+    qint64 firstReplacedLine = 0;
     QList<ColumnPlan> columns;   // one per column of the header
     QList<QStringList> sample;   // the first rows, as the file has them
     // The header is the program's own export: every value is then taken as
@@ -72,6 +88,10 @@ struct ImportPlan {
     // Rows whose media number is taken already, in the catalogue or earlier
     // in the file, are skipped; with this they get the next free numbers.
     bool renumberDuplicates = false;
+    // Bytes that are not text in the encoding (and NULs) are stored as U+FFFD
+    // only when the user said so; otherwise the import stops at the first and
+    // stores nothing.
+    bool acceptReplacements = false;
 
     // Points a column at a target. The column that had it before loses it
     // (a cast list and the two actor columns exclude each other).
@@ -80,10 +100,11 @@ struct ImportPlan {
     int columnOf(Target target) const;
 };
 
-// Reads the header and the first rows of a file and matches its columns to
-// the catalogue's by their names, case ignored: the program's own names and
-// captions, and the names other collection programs and spreadsheets use.
-ImportPlan planImport(const QString &path, int sampleRows = 10);
+// Reads the header and the first rows of a file, in the given encoding or the
+// one found from the file, and matches its columns to the catalogue's by
+// their names, case ignored: the program's own names and captions, and the
+// names other collection programs and spreadsheets use.
+ImportPlan planImport(const QString &path, int sampleRows = 10, std::optional<Encoding> encoding = std::nullopt);
 
 // Stars for a rating: a number out of `outOf` (or written "7/10", "4/5")
 // becomes one "*" per star and "½" for a half, rounded to the nearest half
@@ -100,12 +121,16 @@ struct Duplicate {
 struct ImportSummary {
     bool cancelled = false;       // stopped by the progress callback: nothing was stored
     bool trial = false;           // a trial run: nothing was stored
+    // Stopped at the first byte that is not text in the file's encoding,
+    // which was not to be stored as U+FFFD: nothing was stored.
+    bool refused = false;
+    Encoding encoding = Encoding::Utf8;
     qint64 rows = 0;              // rows of entries the file holds
     qint64 imported = 0;
     qint64 numbered = 0;          // rows without a media number, given the next free ones
     QList<Duplicate> duplicates;  // rows whose media number was taken
     qint64 valuesCut = 0;         // values cut to their column's stored length
-    qint64 replacedCharacters = 0; // bytes that were not UTF-8 text (or NUL), stored as U+FFFD
+    qint64 replacedCharacters = 0; // bytes that were not text in the encoding (or NUL), stored as U+FFFD
     qint64 firstReplacedLine = 0;
     // Values added to each lookup table, in the order of kLookupTables.
     std::array<QStringList, 4> lookupsAdded;
@@ -115,7 +140,10 @@ struct ImportSummary {
 // Imports a file as the plan says, in one transaction: every row or none.
 // Each value is stored as an Update in the main window stores the same text
 // (db::storedText); a value left empty in the file, written as nothing, is
-// stored as a Null, where "" is an empty text. New categories, certificates,
+// stored as a Null, where "" is an empty text. The apostrophe an export puts
+// before a value a spreadsheet would change is taken off (withoutTextMark),
+// and a media number that reads as a number is stored in its six-digit form
+// (a spreadsheet saves 000018 as 18). New categories, certificates,
 // media types and actors go into their lookup tables as the lookup editors
 // would store them. A trial run does all of it and then undoes it, to show
 // what the import would do. Throws DbError naming the line and the reason;

@@ -247,7 +247,7 @@ db::csv::Progress LongCommands::csvProgress(qint64 total)
     };
 }
 
-bool LongCommands::ExportCsv(const QString &path)
+bool LongCommands::ExportCsv(const QString &path, const db::csv::ExportOptions &options)
 {
     BusyPointer busy;
     emit message(QStringLiteral("Exporting..."));
@@ -255,12 +255,13 @@ bool LongCommands::ExportCsv(const QString &path)
     try {
         if (m_entries.CriteriaMode()) {
             const QList<qint64> keys = m_entries.shownRecordset().keys();
-            result = db::csv::exportRows(m_host.connection(), keys, path, csvProgress(keys.size()));
+            result = db::csv::exportRows(m_host.connection(), keys, path, csvProgress(keys.size()), options);
         } else {
             const db::View *view = db::viewForFieldAnyCase(m_entries.viewField());
             if (!view)
                 view = &db::views().front();
-            result = db::csv::exportView(m_host.connection(), *view, path, csvProgress(m_entries.RecordCount()));
+            result = db::csv::exportView(m_host.connection(), *view, path, csvProgress(m_entries.RecordCount()),
+                                         options);
         }
     } catch (const db::DbError &e) {
         m_progress.finish();

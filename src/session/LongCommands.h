@@ -27,7 +27,7 @@ public:
     // Writes the shown set (the catalogue in view order, or the criteria
     // search's entries) to a CSV file, with progress; Esc stops it and leaves
     // no file. A failure is reported; false then, and when stopped.
-    bool ExportCsv(const QString &path);
+    bool ExportCsv(const QString &path, const db::csv::ExportOptions &options = {});
     // Imports a file as planned, with progress and Esc, all rows or none. A
     // trial run stores nothing. After a real import the window shows the first
     // imported entry. A failure is reported; nothing then.

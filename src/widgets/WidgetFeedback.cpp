@@ -83,12 +83,12 @@ void WidgetFeedback::beep()
 }
 
 QString WidgetFeedback::chooseFile(bool forSaving, const QString &title, const QString &startPath,
-                                   const QString &filter)
+                                   const QString &filter, QString *chosenFilter)
 {
     NormalPointer pointer;
     QWidget *parent = QApplication::activeWindow();
-    return forSaving ? QFileDialog::getSaveFileName(parent, title, startPath, filter)
-                     : QFileDialog::getOpenFileName(parent, title, startPath, filter);
+    return forSaving ? QFileDialog::getSaveFileName(parent, title, startPath, filter, chosenFilter)
+                     : QFileDialog::getOpenFileName(parent, title, startPath, filter, chosenFilter);
 }
 
 void WidgetFeedback::showBusyPointer(bool busy)

@@ -9,7 +9,7 @@ public:
     feedback::Answer showBox(const feedback::Shown &box) override;
     void beep() override;
     QString chooseFile(bool forSaving, const QString &title, const QString &startPath,
-                       const QString &filter) override;
+                       const QString &filter, QString *chosenFilter) override;
     void showBusyPointer(bool busy) override;
 };
 

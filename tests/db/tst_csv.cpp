@@ -96,8 +96,11 @@ QList<db::Film> hardFilms()
          "Line one\r\nline two\nline three; \"quoted\"\ttab"},
         nulls,
         empties,
-        {"42", "VHS", "*", "  blanks around  ", "Drama", "R", "Émile", "O'Brien", QString(100000, QChar(0x00E9))},
+        {"000042", "VHS", "*", "  blanks around  ", "Drama", "R", "Émile", "O'Brien", QString(100000, QChar(0x00E9))},
         {"A-7", "4K", "", "Überfall", "Crime", "18", "=1+1", "", "Ends with a quote\""},
+        // What a spreadsheet would take for a formula or a number, and apostrophes of their own.
+        {"000005", "DVD", "-", "+1", "-30-", "@x", "'Round Midnight", "''=x", "007"},
+        {"000006", "DVD", "", "=HYPERLINK(\"http://x\",\"y\")", "", "", "=cmd|' /C calc'!A0", "@SUM(1,1)", "\t=1+1"},
     };
 }
 
@@ -130,6 +133,121 @@ private slots:
         QCOMPARE(out, written);
     }
 
+    // What a spreadsheet would take for a formula or a number gets an
+    // apostrophe in front; taking it off gives back every value.
+    void spreadsheetFormulasAndNumbersAreMarkedAsText_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\",\"y\")"
+                                 << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
+        QTest::newRow("plus") << "+1+1" << QByteArray("'+1+1");
+        QTest::newRow("minus") << "-30-" << QByteArray("'-30-");
+        QTest::newRow("at") << "@SUM(1,1)" << QByteArray("\"'@SUM(1,1)\"");
+        QTest::newRow("tab") << "\t=1+1" << QByteArray("'\t=1+1");
+        QTest::newRow("carriage return") << "\r=1" << QByteArray("\"'\r=1\"");
+        QTest::newRow("dde") << "=cmd|' /C calc'!A0" << QByteArray("'=cmd|' /C calc'!A0");
+        QTest::newRow("media number") << "000018" << QByteArray("'000018");
+        QTest::newRow("two zeros") << "00" << QByteArray("'00");
+        QTest::newRow("an apostrophe of its own before a formula") << "'=1" << QByteArray("''=1");
+        QTest::newRow("and before a number") << "''000018" << QByteArray("'''000018");
+        QTest::newRow("an apostrophe before a word stays") << "'Round Midnight" << QByteArray("'Round Midnight");
+        QTest::newRow("apostrophes alone") << "''" << QByteArray("''");
+        QTest::newRow("zero alone") << "0" << QByteArray("0");
+        QTest::newRow("a number without leading zeros") << "1984" << QByteArray("1984");
+        QTest::newRow("a fraction as a spreadsheet writes it") << "0.5" << QByteArray("0.5");
+        QTest::newRow("a fraction closing in zero") << "0.50" << QByteArray("'0.50");
+        QTest::newRow("a point first") << ".5" << QByteArray("'.5");
+        QTest::newRow("a point last") << "1." << QByteArray("'1.");
+        QTest::newRow("an exponent") << "1e3" << QByteArray("'1e3");
+        QTest::newRow("more digits than a spreadsheet keeps") << "1234567890123456" << QByteArray("'1234567890123456");
+        QTest::newRow("a barcode's thirteen") << "4006381333931" << QByteArray("4006381333931");
+        QTest::newRow("a number in a title") << "2001: A Space Odyssey" << QByteArray("2001: A Space Odyssey");
+        QTest::newRow("a point alone") << "." << QByteArray(".");
+        QTest::newRow("equals inside") << "x=1" << QByteArray("x=1");
+        QTest::newRow("blank before a formula") << " =1" << QByteArray("\" =1\"");
+        QTest::newRow("empty") << "" << QByteArray("\"\"");
+    }
+    void spreadsheetFormulasAndNumbersAreMarkedAsText()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, written);
+        QByteArray out;
+        db::csv::appendValue(out, value.toUtf8());
+        QCOMPARE(out, written);
+        // Read back as the file has it, then without the mark.
+        QTemporaryDir dir;
+        writeFile(dir.filePath("v.csv"), "v\r\n" + out + "\r\n");
+        const QList<QStringList> rows = records(dir.filePath("v.csv"));
+        QCOMPARE(db::csv::withoutTextMark(rows.value(1).value(0)), value);
+    }
+
+    // The encoding is found from the file: a byte-order mark, UTF-16's zero
+    // bytes, UTF-8 when every byte of it is, else Windows-1252. What the
+    // encoding cannot read is counted.
+    void encodingsAreFoundAndRead_data()
+    {
+        using E = db::csv::Encoding;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<E>("encoding");
+        QTest::addColumn<bool>("mark");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("replaced");
+        const auto utf16 = [](const QString &text, bool little, bool mark) {
+            QByteArray out = mark ? QByteArray(little ? "\xff\xfe" : "\xfe\xff") : QByteArray();
+            for (QChar c : text) {
+                const char lo = char(c.unicode() & 0xff), hi = char(c.unicode() >> 8);
+                out.append(little ? lo : hi);
+                out.append(little ? hi : lo);
+            }
+            return out;
+        };
+        const QString text = QStringLiteral("Title\r\nAm\u00e9lie \U0001F3AC \u20ac\r\n");
+        QTest::newRow("UTF-8") << text.toUtf8() << E::Utf8 << false << "Amélie 🎬 €" << 0;
+        QTest::newRow("UTF-8, byte-order mark") << "\xef\xbb\xbf" + text.toUtf8() << E::Utf8 << true << "Amélie 🎬 €" << 0;
+        QTest::newRow("UTF-16 LE, byte-order mark") << utf16(text, true, true) << E::Utf16LE << true << "Amélie 🎬 €" << 0;
+        QTest::newRow("UTF-16 BE, byte-order mark") << utf16(text, false, true) << E::Utf16BE << true << "Amélie 🎬 €" << 0;
+        QTest::newRow("UTF-16 LE without") << utf16(text, true, false) << E::Utf16LE << false << "Amélie 🎬 €" << 0;
+        QTest::newRow("UTF-16, half a pair and a byte cut off")
+            << utf16(QStringLiteral("Title\r\nA") + QChar(0xD83C) + QStringLiteral("B\r\n"), true, true) + "x"
+            << E::Utf16LE << true << "A\uFFFDB" << 1;
+        QTest::newRow("Windows-1252") << QByteArray("Title\r\nAm\xe9lie \x93quoted\x94 \x80 \x81\r\n")
+                                      << E::Windows1252 << false << "Amélie “quoted” € \u0081" << 0;
+        // Past the first block of the file: the whole file is looked at.
+        QTest::newRow("Windows-1252 late in a large file")
+            << QByteArray("Title\r\n") + QByteArray(3 << 20, 'a') + "\r\nAm\xe9lie\r\n" << E::Windows1252 << false
+            << QString(3 << 20, 'a') << 0;
+        // A character across two blocks of the file is still UTF-8.
+        QTest::newRow("UTF-8 across a block's end")
+            << QByteArray("Title\r\n") + QByteArray((1 << 20) - 8, 'a') + "\xc3\xa9\xe2\x82\xac\r\n" << E::Utf8 << false
+            << QString((1 << 20) - 8, 'a') + "é€" << 0;
+    }
+    void encodingsAreFoundAndRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(db::csv::Encoding, encoding);
+        QFETCH(bool, mark);
+        QFETCH(QString, value);
+        QFETCH(int, replaced);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.csv");
+        writeFile(path, bytes);
+        const db::csv::DetectedEncoding found = db::csv::detectEncoding(path);
+        QCOMPARE(found.encoding, encoding);
+        QCOMPARE(found.byteOrderMark, mark);
+        db::csv::Reader in(path);
+        QCOMPARE(in.encoding(), encoding);
+        QVERIFY(in.next());
+        QCOMPARE(in.texts(), QStringList{"Title"});
+        QVERIFY(in.next());
+        qsizetype bad = 0;
+        QCOMPARE(in.text(0, &bad), value);
+        QCOMPARE(bad, qsizetype(replaced));
+        while (in.next()) {
+        }
+        QCOMPARE(in.position(), in.size());
+    }
+
     void hostileFilesReadAsTheirRecords_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -159,10 +277,10 @@ private slots:
         QTest::newRow("text after a closing quote, quote inside a value")
             << QByteArray("a,b\n\"x\"y,5\"6\n") << R{{"a", "b"}, {"xy", "5\"6"}} << ',' << 0;
         QTest::newRow("a NUL") << QByteArray("a,b\nx\0y,2\n", 10) << R{{"a", "b"}, {"x\uFFFDy", "2"}} << ',' << 1;
-        QTest::newRow("not UTF-8") << QByteArray("a,b\nCaf\xe9,\xc3\x28\xff\n")
-                                   << R{{"a", "b"}, {"Caf\uFFFD", "\uFFFD(\uFFFD"}} << ',' << 3;
+        QTest::newRow("not UTF-8 is Windows-1252") << QByteArray("a,b\nCaf\xe9,\xc3\x28\xff\n")
+                                                   << R{{"a", "b"}, {"Café", "Ã(ÿ"}} << ',' << 0;
         QTest::newRow("cut-off character at the end") << QByteArray("a\n\xe2\x82")
-                                                      << R{{"a"}, {"\uFFFD\uFFFD"}} << ',' << 2;
+                                                      << R{{"a"}, {"â‚"}} << ',' << 0;
     }
     void hostileFilesReadAsTheirRecords()
     {
@@ -227,11 +345,9 @@ private slots:
         QVERIFY(!in.next());
     }
 
-    void utf16TextAndBinaryFilesAreRefused()
+    void binaryFilesAreRefused()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath("u16.csv"), QByteArray("\xff\xfeT\0i\0t\0l\0e\0", 12));
-        QVERIFY(errorOf([&] { db::csv::planImport(dir.filePath("u16.csv")); }).contains("is UTF-16 text"));
         Fixture fx;
         fx.lay({film("000001", "Alien")});
         QVERIFY(errorOf([&] { db::csv::planImport(fx.catalogue()); }).contains("is not a text file"));
@@ -328,8 +444,18 @@ private slots:
         }
         const QByteArray bytes = readFile(csv);
         QVERIFY(bytes.startsWith(db::mainColumnNames().join(',').toUtf8() + "\r\n"));
-        QVERIFY(bytes.contains("\r\n000003,,,Only a title,,,,,\r\n"));
-        QVERIFY(bytes.contains("\r\n000004,\"\",\"\",Empty texts,\"\",\"\",\"\",\"\",\"\"\r\n"));
+        QVERIFY(bytes.contains("\r\n'000003,,,Only a title,,,,,\r\n"));
+        QVERIFY(bytes.contains("\r\n'000004,\"\",\"\",Empty texts,\"\",\"\",\"\",\"\",\"\"\r\n"));
+        QVERIFY(bytes.contains("\r\n'000005,DVD,'-,'+1,'-30-,'@x,'Round Midnight,'''=x,'007\r\n"));
+        // For Excel, the same with a byte-order mark in front.
+        {
+            db::Connection c;
+            c.open(fx.catalogue());
+            db::csv::ExportOptions excel;
+            excel.byteOrderMark = true;
+            db::csv::exportView(c, *db::viewForField("Title"), fx.dir() + "/excel.csv", {}, excel);
+        }
+        QCOMPARE(readFile(fx.dir() + "/excel.csv"), "\xef\xbb\xbf" + bytes);
 
         const QString empty = fx.dir() + "/Empty.mdb";
         db::createCatalogue(empty);
@@ -465,18 +591,94 @@ private slots:
         QCOMPARE(column(fx.catalogue(), "SELECT count(*) FROM Actors"), QStringList({"3"}));
     }
 
-    void notUtf8TextAndNulsAreStoredReplacedAndCounted()
+    // A Western spreadsheet's file in Windows-1252: found, and its accents
+    // stored in the entries and the lookup lists as they are.
+    void aWindows1252FileIsReadAsItWasWritten()
     {
         Fixture fx;
         fx.lay();
-        const QString csv = fx.dir() + "/in.csv";
-        writeFile(csv, QByteArray("Title,Description\r\nCaf\xe9,ok\r\nfine,a") + QByteArray(1, '\0') + "b\r\n");
+        const QString csv = QStringLiteral(REELQUIST_SOURCE_DIR "/tests/db/data/films-windows-1252.csv");
+        const db::csv::ImportPlan plan = db::csv::planImport(csv);
+        QCOMPARE(plan.encoding, db::csv::Encoding::Windows1252);
+        QCOMPARE(plan.sampleReplaced, 0);
+        QCOMPARE(plan.sample[0][0], QString("Amélie"));
         const db::csv::ImportSummary s = importInto(fx.catalogue(), csv);
-        QCOMPARE(s.imported, 2);
-        QCOMPARE(s.replacedCharacters, 2);
-        QCOMPARE(s.firstReplacedLine, 2);
-        QCOMPARE(column(fx.catalogue(), "SELECT Title || Description FROM Main ORDER BY rowid"),
-                 QStringList({"Caf\uFFFDok", "finea\uFFFDb"}));
+        QCOMPARE(s.imported, 3);
+        QCOMPARE(s.replacedCharacters, 0);
+        QCOMPARE(column(fx.catalogue(), "SELECT MediaNo || '|' || Title || '|' || Category || '|' || Actor1 || '|' || "
+                                        "Description FROM Main ORDER BY rowid"),
+                 QStringList({"000018|Amélie|Comédie|Audrey Tautou|Une serveuse à Montmartre",
+                              "000007|Jean de Florette|Drame|Gérard Depardieu|L’eau de la source – «\u00a0Manon\u00a0»",
+                              "000019|Les Misérables|Drame|Gérard Depardieu|Prix : 12 €"}));
+        QCOMPARE(s.lookupsAdded[0], QStringList({"Audrey Tautou", "Mathieu Kassovitz", "Gérard Depardieu", "Yves Montand"}));
+        QCOMPARE(s.lookupsAdded[1], QStringList({"Comédie", "Drame"}));
+        QCOMPARE(column(fx.catalogue(), "SELECT count(*) FROM Main WHERE instr(Title || Description || Actor1, "
+                                        "char(65533))"),
+                 QStringList({"0"}));
+    }
+
+    // Bytes that are not text in the file's encoding, and NULs, are stored as
+    // U+FFFD only when asked: otherwise nothing is stored and the line is named.
+    void textThatCannotBeReadIsStoredReplacedOnlyWhenAsked()
+    {
+        Fixture fx;
+        fx.lay({film("000001", "Kept")});
+        const QString csv = QStringLiteral(REELQUIST_SOURCE_DIR "/tests/db/data/films-windows-1252.csv");
+        db::csv::ImportPlan plan = db::csv::planImport(csv, 10, db::csv::Encoding::Utf8);
+        QCOMPARE(plan.sampleReplaced, 13);
+        QCOMPARE(plan.firstReplacedLine, 2);
+        QCOMPARE(plan.sample[0][0], QString("Am\uFFFDlie"));
+        const QStringList categories = column(fx.catalogue(), "SELECT Category FROM Category ORDER BY rowid");
+        db::Connection c;
+        c.open(fx.catalogue());
+        const db::csv::ImportSummary refused = db::csv::importFile(c, plan);
+        QVERIFY(refused.refused);
+        QCOMPARE(refused.firstReplacedLine, 2);
+        QCOMPARE(refused.imported, 0);
+        QCOMPARE(db::csv::describe(refused),
+                 QStringList{"Nothing was imported: line 2 holds bytes that are not UTF-8 text, which would be stored as \uFFFD."});
+        QCOMPARE(column(fx.catalogue(), "SELECT Title FROM Main"), QStringList({"Kept"}));
+        QCOMPARE(column(fx.catalogue(), "SELECT Category FROM Category ORDER BY rowid"), categories);
+        const db::csv::ImportSummary trial = db::csv::importFile(c, plan, {}, true);
+        QCOMPARE(trial.replacedCharacters, 13);
+        QVERIFY(db::csv::describe(trial).contains("13 bytes were not UTF-8 text and would be stored as \uFFFD (first on line 2)."));
+
+        plan.acceptReplacements = true;
+        const db::csv::ImportSummary s = db::csv::importFile(c, plan);
+        QCOMPARE(s.imported, 3);
+        QCOMPARE(s.replacedCharacters, 13);
+        QCOMPARE(column(fx.catalogue(), "SELECT Title FROM Main ORDER BY rowid").value(1), QString("Am\uFFFDlie"));
+
+        // A NUL in UTF-8 text is the same.
+        const QString nul = fx.dir() + "/nul.csv";
+        writeFile(nul, QByteArray("Title,Description\r\nfine,a") + QByteArray(1, '\0') + "b\r\n");
+        QVERIFY(importInto(fx.catalogue(), nul).refused);
+        db::csv::ImportPlan nulPlan = db::csv::planImport(nul);
+        QCOMPARE(nulPlan.encoding, db::csv::Encoding::Utf8);
+        nulPlan.acceptReplacements = true;
+        QCOMPARE(db::csv::importFile(c, nulPlan).replacedCharacters, 1);
+        QCOMPARE(column(fx.catalogue(), "SELECT Description FROM Main WHERE Title = 'fine'"), QStringList({"a\uFFFDb"}));
+    }
+
+    // What a spreadsheet saves of the program's export: media numbers without
+    // their zeros, the apostrophes before formulas kept. The numbers are
+    // stored in six digits (10 is taken, so it is skipped, not stored as 10),
+    // the apostrophes taken off.
+    void aFileSavedByASpreadsheetComesBackAsExported()
+    {
+        Fixture fx;
+        fx.lay({film("000010", "Ten")});
+        const QString csv = QStringLiteral(REELQUIST_SOURCE_DIR "/tests/db/data/films-saved-by-a-spreadsheet.csv");
+        const db::csv::ImportPlan plan = db::csv::planImport(csv);
+        QVERIFY(plan.ownLayout);
+        const db::csv::ImportSummary s = importInto(fx.catalogue(), csv);
+        QCOMPARE(s.imported, 3);
+        QCOMPARE(s.duplicates.size(), 1);
+        QCOMPARE(s.duplicates[0].mediaNo, QString("000010"));
+        QCOMPARE(column(fx.catalogue(), "SELECT MediaNo || '|' || Title || '|' || ifnull(Actor1, '') || '|' || "
+                                        "ifnull(Description, '') FROM Main ORDER BY MediaNo"),
+                 QStringList({"000007|Brazil|Jonathan Pryce|", "000010|Ten|Actor One|About Ten",
+                              "000011|+1||@SUM(1,1)", "000018|=HYPERLINK(\"http://x\",\"y\")|=1+1|-30-"}));
     }
 
     void aFailureNamesTheLineAndStoresNothing_data()
@@ -578,18 +780,29 @@ private slots:
                 *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
             return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         };
+        const int n = int(hardFilms().size());
         QString said;
         QCOMPARE(run({"--export-csv", fx.catalogue(), csv}, &said), 0);
-        QVERIFY2(said.contains("Wrote 6 entries"), qPrintable(said));
+        QVERIFY2(said.contains(QString("Wrote %1 entries").arg(n)), qPrintable(said));
         QCOMPARE(run({"--import-csv", other, csv}, &said), 0);
-        QVERIFY2(said.contains("6 entries imported of 6 rows read."), qPrintable(said));
+        QVERIFY2(said.contains(QString("%1 entries imported of %1 rows read.").arg(n)), qPrintable(said));
         QCOMPARE(mainRows(other), mainRows(fx.catalogue(), "Title, MediaNo"));
         QCOMPARE(run({"--import-csv", other, csv}, &said), 0);
-        QVERIFY2(said.contains("6 rows skipped"), qPrintable(said));
+        QVERIFY2(said.contains(QString("%1 rows skipped").arg(n)), qPrintable(said));
         writeFile(csv, "Title\r\n\"never closed\r\n");
         QCOMPARE(run({"--import-csv", other, csv}, &said), 1);
         QVERIFY2(said.contains("Line 2: a value in quotes is never closed."), qPrintable(said));
-        QCOMPARE(mainRows(other).size(), 6);
+        // Text that would be stored as U+FFFD is refused: the tool cannot ask.
+        writeFile(csv, QByteArray("Title\r\nfine\r\na") + QByteArray(1, '\0') + "b\r\n");
+        QCOMPARE(run({"--import-csv", other, csv}, &said), 1);
+        QVERIFY2(said.contains("Nothing was imported: line 3 holds bytes that are not UTF-8 text"), qPrintable(said));
+        QCOMPARE(mainRows(other).size(), n);
+
+        // Its version and licence, and an unknown option said to be one (status 2).
+        QCOMPARE(run({"--version"}, &said), 0);
+        QVERIFY2(said.startsWith("reelquist-catalogue ") && said.contains("GPL-3.0-or-later"), qPrintable(said));
+        QCOMPARE(run({"--frobnicate"}, &said), 2);
+        QVERIFY2(said.contains("unknown option '--frobnicate'"), qPrintable(said));
 
         // Asking for help answers and never lays a catalogue named after the option.
         const QDir here(fx.dir());

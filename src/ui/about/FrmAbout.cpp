@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QKeyEvent>
@@ -55,6 +56,9 @@ FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
     lblOwner = label("lblOwner", 10, false);
     lblOwner->setWordWrap(true);
     lblOwner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblLicence = label("lblLicence", 9, false);
+    lblLicence->setWordWrap(true);
+    lblLicence->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblMyWebSite = label("lblMyWebSite", 10, false);
     lblEmail = label("lblEmail", 10, false);
     for (QLabel *link : {lblMyWebSite, lblEmail}) {
@@ -72,8 +76,8 @@ FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
 
-    // The logo with the title and version beside it; the notice, the two
-    // links and OK below, between two lines.
+    // The logo with the title and version beside it; the notice, the
+    // licence, the two links and OK below, between two lines.
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(16, 16, 16, 14);
     page->setSpacing(4);
@@ -87,7 +91,8 @@ FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
     head->addLayout(titles, 1);
     page->addLayout(head);
     page->addWidget(Line1);
-    page->addWidget(lblOwner, 1);
+    page->addWidget(lblOwner);
+    page->addWidget(lblLicence, 1);
     page->addWidget(lblMyWebSite);
     page->addWidget(lblEmail);
     page->addWidget(Line2);
@@ -110,10 +115,21 @@ FrmAbout::~FrmAbout()
 
 QString FrmAbout::tuneFile()
 {
+    return tuneFile(modMain().WindowsDir, ProgramFilesPath());
+}
+
+QString FrmAbout::tuneFile(const QString &windowsDir, const QString &programFiles)
+{
     // The tune lies in the system directory the program shares with others;
     // here that is the desktop's data directory (see GetWindowsDir). When it
-    // could not be told, the bare file name is used, as the system would.
-    return modMain().WindowsDir + QStringLiteral("ZiriRar.Mid");
+    // is not there, the copy the program brings plays; when neither is, the
+    // first is named (without a directory when none could be told) and the
+    // window opens silently.
+    const QString name = QStringLiteral("ZiriRar.Mid");
+    const QString own = programFiles.isEmpty() ? QString() : programFiles + name;
+    if (!QFileInfo::exists(windowsDir + name) && !own.isEmpty() && QFileInfo::exists(own))
+        return own;
+    return windowsDir + name;
 }
 
 void FrmAbout::Form_Load()
@@ -126,6 +142,7 @@ void FrmAbout::Form_Load()
     lblTitle->setText(about::kProductName);
     lblVersion->setText(g.VersionText);
     lblOwner->setText(g.CopyrightText + QLatin1Char(' ') + g.CompanyText + QStringLiteral("\n\n"));
+    lblLicence->setText(about::kLicenceNotice);
     lblMyWebSite->setText(about::kWebAddress);
     lblEmail->setText(about::kSalesMail);
     setTextColour(lblMyWebSite, kLinkColour);

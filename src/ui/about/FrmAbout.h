@@ -13,7 +13,7 @@ class QPushButton;
 // How long the About window stays after it became active, in milliseconds.
 inline constexpr int kAboutLifetimeMilliseconds = 30000;
 
-// The About window: title, version, the maker's notice and two links, on a
+// The About window: title, version, the maker's notice, the licence and two links, on a
 // gradient, with a tune while it is open. Not modal and kept above the main
 // window while the user works there; it closes on OK, Enter, Esc, or by itself
 // a while after it was last active.
@@ -31,11 +31,13 @@ public:
     // Milliseconds before it closes by itself; -1 while its time is not running.
     int remainingLifetime() const { return m_lifetime.remainingTime(); }
 
-    // The tune and the name it plays under.
+    // The tune and the name it plays under: ZiriRar.Mid from the system
+    // directory, else the program's own copy beside its files.
     static QString tuneFile();
+    static QString tuneFile(const QString &windowsDir, const QString &programFiles);
     static constexpr const char *kTuneAlias = "ZiriRar";
 
-    QLabel *lblTitle, *lblVersion, *lblOwner, *lblMyWebSite, *lblEmail, *Image1;
+    QLabel *lblTitle, *lblVersion, *lblOwner, *lblLicence, *lblMyWebSite, *lblEmail, *Image1;
     QFrame *Line1, *Line2;
     QPushButton *cmdOK;
 

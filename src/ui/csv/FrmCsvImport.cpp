@@ -1,5 +1,7 @@
 #include "ui/csv/FrmCsvImport.h"
 
+#include "app/Feedback.h"
+#include "db/DbError.h"
 #include "session/CatalogueSession.h"
 #include "widgets/DesktopLook.h"
 
@@ -46,19 +48,37 @@ QString separatorName(char c)
 } // namespace
 
 FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, QWidget *parent)
-    : QDialog(parent), m_session(session), m_plan(std::move(plan))
+    : QDialog(parent), m_session(session), m_plan(std::move(plan)), m_detected(m_plan.encoding)
 {
     setObjectName(QStringLiteral("frmCsvImport"));
     setWindowTitle(tr("Import from CSV"));
     auto *layout = new QVBoxLayout(this);
 
-    auto *file = new QLabel(tr("%1\nValues separated by %2. Choose where each column goes:")
-                                .arg(QDir::toNativeSeparators(m_plan.path), separatorName(m_plan.separator)),
-                            this);
-    file->setWordWrap(true);
-    layout->addWidget(file);
+    m_fileLabel = new QLabel(this);
+    m_fileLabel->setWordWrap(true);
+    layout->addWidget(m_fileLabel);
 
-    Columns = new QTableWidget(int(m_plan.columns.size()), 3, this);
+    // The encoding found from the file, which the user may change when the
+    // first rows do not read right.
+    auto *encodingRow = new QHBoxLayout;
+    auto *encodingLabel = new QLabel(tr("&Encoding of the file"), this);
+    CmbEncoding = new QComboBox(this);
+    CmbEncoding->setObjectName(QStringLiteral("CmbEncoding"));
+    for (db::csv::Encoding e : db::csv::kEncodings)
+        CmbEncoding->addItem(db::csv::encodingName(e));
+    encodingLabel->setBuddy(CmbEncoding);
+    m_encodingNote = new QLabel(this);
+    connect(CmbEncoding, &QComboBox::activated, this, &FrmCsvImport::setEncoding);
+    encodingRow->addWidget(encodingLabel);
+    encodingRow->addWidget(CmbEncoding);
+    encodingRow->addWidget(m_encodingNote, 1);
+    layout->addLayout(encodingRow);
+    LblNotText = new QLabel(this);
+    LblNotText->setObjectName(QStringLiteral("LblNotText"));
+    LblNotText->setWordWrap(true);
+    layout->addWidget(LblNotText);
+
+    Columns = new QTableWidget(0, 3, this);
     Columns->setObjectName(QStringLiteral("Columns"));
     Columns->setHorizontalHeaderLabels({tr("Column of the file"), tr("Goes into"), tr("First rows")});
     Columns->verticalHeader()->hide();
@@ -66,21 +86,6 @@ FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, 
     Columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Columns->horizontalHeader()->setStretchLastSection(true);
     Columns->setAccessibleName(tr("Columns of the file"));
-    for (int i = 0; i < m_plan.columns.size(); ++i) {
-        Columns->setItem(i, 0, new QTableWidgetItem(m_plan.columns[i].header));
-        auto *box = new QComboBox(Columns);
-        box->setAccessibleName(tr("Column %1 goes into").arg(m_plan.columns[i].header));
-        for (Target t : kTargets)
-            box->addItem(targetCaption(t));
-        connect(box, &QComboBox::activated, this, [this, i](int index) { setTarget(i, index); });
-        Columns->setCellWidget(i, 1, box);
-        QStringList first;
-        for (const QStringList &row : m_plan.sample)
-            if (first.size() < 4)
-                first << row.value(i).left(40);
-        Columns->setItem(i, 2, new QTableWidgetItem(first.join(QStringLiteral(" | "))));
-    }
-    Columns->resizeColumnsToContents();
     layout->addWidget(Columns, 1);
 
     auto *ratingRow = new QHBoxLayout;
@@ -126,9 +131,67 @@ FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    showTargets();
+    showFile();
     // Room for a few columns and rows, grown to the fonts and kept on the screen.
     look::sizeToDesign(this, QSize(640, 420));
+}
+
+void FrmCsvImport::showFile()
+{
+    m_fileLabel->setText(tr("%1\nValues separated by %2. Choose where each column goes:")
+                             .arg(QDir::toNativeSeparators(m_plan.path), separatorName(m_plan.separator)));
+    const auto at = std::find(std::begin(db::csv::kEncodings), std::end(db::csv::kEncodings), m_plan.encoding);
+    CmbEncoding->setCurrentIndex(int(at - std::begin(db::csv::kEncodings)));
+    m_encodingNote->setText(m_plan.encoding == m_detected ? tr("(found from the file)") : QString());
+    LblNotText->setVisible(m_plan.sampleReplaced > 0);
+    LblNotText->setText(tr("Line %1 holds bytes that are not %2 text; they would be stored as \uFFFD. "
+                           "Choose the encoding the file was saved in.")
+                            .arg(m_plan.firstReplacedLine)
+                            .arg(db::csv::encodingName(m_plan.encoding)));
+
+    Columns->setRowCount(int(m_plan.columns.size()));
+    for (int i = 0; i < m_plan.columns.size(); ++i) {
+        Columns->setItem(i, 0, new QTableWidgetItem(m_plan.columns[i].header));
+        auto *box = new QComboBox(Columns);
+        box->setAccessibleName(tr("Column %1 goes into").arg(m_plan.columns[i].header));
+        for (Target t : kTargets)
+            box->addItem(targetCaption(t));
+        connect(box, &QComboBox::activated, this, [this, i](int index) { setTarget(i, index); });
+        Columns->setCellWidget(i, 1, box);
+        QStringList first;
+        for (const QStringList &row : m_plan.sample)
+            if (first.size() < 4)
+                first << row.value(i).left(40);
+        Columns->setItem(i, 2, new QTableWidgetItem(first.join(QStringLiteral(" | "))));
+    }
+    Columns->resizeColumnsToContents();
+    showTargets();
+    TxtSummary->clear();
+}
+
+void FrmCsvImport::setEncoding(int index)
+{
+    if (index < 0 || index >= int(std::size(db::csv::kEncodings)) || db::csv::kEncodings[index] == m_plan.encoding)
+        return;
+    db::csv::ImportPlan plan;
+    try {
+        feedback::BusyPointer busy;
+        plan = db::csv::planImport(m_plan.path, 10, db::csv::kEncodings[index]);
+    } catch (const db::DbError &e) {
+        feedback::msgBox(tr("The file cannot be read in that encoding.\r\n\r\n%1").arg(e.description()),
+                         feedback::Buttons::OkOnly, feedback::Icon::Exclamation, tr("Import from CSV"));
+        showFile();
+        return;
+    }
+    // The same columns keep the places the user gave them.
+    if (plan.columns.size() == m_plan.columns.size())
+        for (int i = 0; i < plan.columns.size(); ++i) {
+            plan.columns[i].target = m_plan.columns[i].target;
+            plan.columns[i].ratingOutOf = m_plan.columns[i].ratingOutOf;
+        }
+    plan.renumberDuplicates = m_plan.renumberDuplicates;
+    m_plan = std::move(plan);
+    showFile();
 }
 
 QComboBox *FrmCsvImport::targetBox(int column) const

@@ -900,13 +900,20 @@ void FrmMain::ExportCsv()
     // The file holds what is stored: an edit on screen is offered for saving first.
     if (!OfferToSave())
         return;
+    // The file type chosen says whether Excel's byte-order mark goes in front.
+    const QString forExcel = tr("CSV files, UTF-8 with a byte-order mark for Excel (*.csv)");
+    QString type;
     QString path = feedback::chooseFile(true, tr("Export to CSV"), QDir(documentsFolder()).filePath(QStringLiteral("Films.csv")),
-                                        tr("CSV files (*.csv);;All files (*)"));
+                                        tr("CSV files (*.csv)") + QStringLiteral(";;") + forExcel
+                                            + QStringLiteral(";;") + tr("All files (*)"),
+                                        &type);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
-    m_session.commands().ExportCsv(path);
+    db::csv::ExportOptions options;
+    options.byteOrderMark = type == forExcel;
+    m_session.commands().ExportCsv(path, options);
 }
 
 void FrmMain::ImportCsv()
@@ -927,12 +934,29 @@ void FrmMain::ImportCsv()
         return;
     }
     FrmCsvImport dialog(m_session, std::move(plan), this);
-    if (dialog.exec() != QDialog::Accepted)
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        auto summary = m_session.commands().ImportCsv(dialog.plan(), false);
+        // Text the encoding cannot read is stored as \uFFFD only when the user
+        // says so; No goes back to the window to choose another encoding.
+        if (summary && summary->refused) {
+            const QString question =
+                tr("Line %1 of the file holds bytes that are not %2 text.\r\n\r\nStore them as \uFFFD? "
+                   "Choose No to go back and pick the encoding the file was saved in.")
+                    .arg(summary->firstReplacedLine)
+                    .arg(db::csv::encodingName(summary->encoding));
+            if (feedback::msgBox(question, Buttons::YesNo, Icon::Question, tr("Import from CSV"), 1) != Answer::Yes)
+                continue;
+            db::csv::ImportPlan accepted = dialog.plan();
+            accepted.acceptReplacements = true;
+            summary = m_session.commands().ImportCsv(accepted, false);
+        }
+        if (summary && !summary->cancelled)
+            feedback::msgBox(db::csv::describe(*summary).join(QStringLiteral("\r\n")), Buttons::OkOnly,
+                             Icon::Information, tr("Import from CSV"));
         return;
-    const auto summary = m_session.commands().ImportCsv(dialog.plan(), false);
-    if (summary && !summary->cancelled)
-        feedback::msgBox(db::csv::describe(*summary).join(QStringLiteral("\r\n")), Buttons::OkOnly,
-                         Icon::Information, tr("Import from CSV"));
+    }
 }
 
 reports::ReportEngine &FrmMain::Report1()

@@ -153,6 +153,8 @@ private slots:
                     .hasMatch());
         QCOMPARE(about->lblOwner->text(), modMain().CopyrightText + " " + modMain().CompanyText + "\n\n");
         QVERIFY(about->lblOwner->text().contains(QChar(169)));
+        QCOMPARE(about->lblLicence->text(), about::kLicenceNotice);
+        QVERIFY(about->lblLicence->text().contains("GPL-3.0-or-later"));
         QCOMPARE(about->lblMyWebSite->text(), about::kWebAddress);
         QCOMPARE(about->lblEmail->text(), about::kSalesMail);
         QCOMPARE(textColour(about->lblMyWebSite), QColor(0, 0, 192));
@@ -269,25 +271,61 @@ private slots:
         QVERIFY(QFile::remove(systemDir.filePath("ZiriRar.Mid")));
     }
 
-    void withoutTheTuneTheWindowOpensSilently_data()
+    // The system directory's tune first, then the program's own copy; when
+    // neither is there, the first is named (bare without a directory).
+    void theTuneIsLookedForInTheSystemDirectoryThenBesideTheProgram_data()
     {
-        QTest::addColumn<QString>("windowsDir");
-        QTest::newRow("no file there") << "";
-        QTest::newRow("no system directory") << "none";
+        QTest::addColumn<bool>("inSystem");
+        QTest::addColumn<bool>("ownCopy");
+        QTest::addColumn<bool>("systemDirectory");
+        QTest::addColumn<QString>("played");
+        QTest::newRow("both") << true << true << true << "system/ZiriRar.Mid";
+        QTest::newRow("the program's own") << false << true << true << "own/ZiriRar.Mid";
+        QTest::newRow("no system directory") << false << true << false << "own/ZiriRar.Mid";
+        QTest::newRow("neither") << false << false << true << "system/ZiriRar.Mid";
+        QTest::newRow("neither, no system directory") << false << false << false << "ZiriRar.Mid";
     }
-    void withoutTheTuneTheWindowOpensSilently()
+    void theTuneIsLookedForInTheSystemDirectoryThenBesideTheProgram()
     {
-        QFETCH(QString, windowsDir);
-        if (windowsDir == "none")
-            modMain().WindowsDir.clear(); // the file is then named without a directory
-        const QString file = modMain().WindowsDir + "ZiriRar.Mid";
-        QVERIFY(!QFile::exists(file));
+        QFETCH(bool, inSystem);
+        QFETCH(bool, ownCopy);
+        QFETCH(bool, systemDirectory);
+        QFETCH(QString, played);
+        QTemporaryDir dir;
+        const QString base = dir.path() + "/";
+        QDir(base).mkpath("system");
+        QDir(base).mkpath("own");
+        if (inSystem)
+            QVERIFY(QFile::copy(REELQUIST_DATA_DIR "/ZiriRar.Mid", base + "system/ZiriRar.Mid"));
+        if (ownCopy)
+            QVERIFY(QFile::copy(REELQUIST_DATA_DIR "/ZiriRar.Mid", base + "own/ZiriRar.Mid"));
+        // A bare name is looked for where the program runs: here, an empty folder.
+        const QString wasCurrent = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(base + "system"));
+        const QString file = FrmAbout::tuneFile(systemDirectory ? base + "system/" : QString(), base + "own/");
+        QCOMPARE(file, played.contains('/') ? base + played : played);
+        // A tune that is nowhere opens nothing, and says nothing.
+        if (!inSystem && !ownCopy) {
+            QCOMPARE(midi::sendCommand("Open " + file + " type sequencer alias ZiriRar"), int(midi::FileNotFound));
+            QVERIFY(!midi::isOpen("ZiriRar"));
+        }
+        QDir::setCurrent(wasCurrent);
+    }
+
+    // Installed or built, the program brings its own tune: it plays when the
+    // system directory has none.
+    void withoutTheTuneInTheSystemDirectoryTheProgramsOwnPlays()
+    {
+        const QString own = ProgramFilesPath() + "ZiriRar.Mid";
+        QVERIFY2(QFile::exists(own), qPrintable(own));
+        QVERIFY(!QFile::exists(modMain().WindowsDir + "ZiriRar.Mid"));
         QElapsedTimer t;
         t.start();
         QPointer<FrmAbout> about = openAbout();
         QVERIFY(t.elapsed() < 1000);
         QVERIFY(about->isVisible());
-        QCOMPARE(midi::testing::commands().first(), "Open " + file + " type sequencer alias ZiriRar");
+        QCOMPARE(midi::testing::commands().first(), "Open " + own + " type sequencer alias ZiriRar");
+        about->close();
         QVERIFY(!midi::isOpen("ZiriRar"));
         QVERIFY(feedback::testing::boxes().isEmpty());
     }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,17 +47,27 @@ void write(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// Runs `act` on the import window as soon as it is shown modally.
+// Runs `act` on the import window as soon as it is shown modally (again).
 void onImportWindow(std::function<void(FrmCsvImport *)> act)
 {
-    QTimer::singleShot(0, [act] {
+    auto *poll = new QTimer;
+    auto *waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, act] {
         auto *dialog = qobject_cast<FrmCsvImport *>(QApplication::activeModalWidget());
+        if ((!dialog || !dialog->isVisible()) && waited->elapsed() < 20000)
+            return;
+        poll->deleteLater();
+        delete waited;
         QVERIFY2(dialog, "the import window is not shown");
         act(dialog);
         if (dialog->isVisible())
             dialog->reject();
     });
+    poll->start(10);
 }
+
+const QString kForExcel = QStringLiteral("CSV files, UTF-8 with a byte-order mark for Excel (*.csv)");
 
 } // namespace
 
@@ -112,6 +123,22 @@ private slots:
             got << line.section(QLatin1Char(','), 3, 3);
         QCOMPARE(got, titles);
         QVERIFY(w->lblMsgBar1->text().contains(QString::number(titles.size())));
+    }
+
+    // The file type for Excel puts a byte-order mark in front; the plain one does not.
+    void exportForExcelHasAByteOrderMark()
+    {
+        open();
+        const QString plain = fx->dir() + QStringLiteral("/plain.csv"), excel = fx->dir() + QStringLiteral("/excel.csv");
+        fbt::chooseFileNext(plain);
+        w->mnuFileExportCsv->trigger();
+        fbt::chooseFileNext(excel, kForExcel);
+        w->mnuFileExportCsv->trigger();
+        QFile a(plain), b(excel);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray bytes = a.readAll();
+        QVERIFY(bytes.startsWith("MediaNo,"));
+        QCOMPARE(b.readAll(), "\xEF\xBB\xBF" + bytes);
     }
 
     // Esc during a long export stops it and leaves no file, not even a part.
@@ -174,6 +201,49 @@ private slots:
         QVERIFY(w->CmbCategory->findText(QStringLiteral("Silent")) >= 0);
         QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM Category WHERE Category = 'Silent'")).toInt(), 1);
         QCOMPARE(fbt::lastBox().title, QStringLiteral("Import from CSV"));
+    }
+
+    // A Windows-1252 file shows its encoding as found; read as UTF-8 instead,
+    // the window says which line it cannot read, and the import asks before
+    // storing U+FFFD: No goes back to the window, Yes stores.
+    void importWindowShowsTheEncodingAndAsksBeforeStoringWhatItCannotRead()
+    {
+        open();
+        const QString path = QStringLiteral(REELQUIST_SOURCE_DIR "/tests/db/data/films-windows-1252.csv");
+        const qint64 before = fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toLongLong();
+        bool secondShown = false;
+        fbt::chooseFileNext(path);
+        onImportWindow([&](FrmCsvImport *d) {
+            QCOMPARE(d->CmbEncoding->currentText(), QStringLiteral("Windows-1252 (Western European)"));
+            QVERIFY(!d->LblNotText->isVisibleTo(d));
+            QVERIFY(d->Columns->item(0, 2)->text().startsWith(QStringLiteral("Amélie")));
+            d->CmbEncoding->setCurrentIndex(d->CmbEncoding->findText(QStringLiteral("UTF-8")));
+            emit d->CmbEncoding->activated(d->CmbEncoding->currentIndex());
+            QVERIFY(d->LblNotText->isVisibleTo(d));
+            QVERIFY2(d->LblNotText->text().contains(QStringLiteral("Line 2")), qPrintable(d->LblNotText->text()));
+            QVERIFY(d->Columns->item(0, 2)->text().startsWith(QStringLiteral("Am\uFFFDlie")));
+            // The place given to a column stays through the change.
+            QCOMPARE(d->targetBox(2)->currentText(), QStringLiteral("Both actors (first two names)"));
+            fbt::answerNext(Answer::No);
+            d->CmdImport->click();
+            onImportWindow([&](FrmCsvImport *again) {
+                secondShown = true;
+                QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toLongLong(), before);
+                QCOMPARE(again->CmbEncoding->currentText(), QStringLiteral("UTF-8"));
+                fbt::answerNext(Answer::Yes);
+                again->CmdImport->click();
+            });
+        });
+        w->mnuFileImportCsv->trigger();
+        QVERIFY(secondShown);
+        const QList<feedback::Shown> boxes = fbt::boxes();
+        QVERIFY(boxes.size() >= 2);
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("Line 2 of the file holds bytes that are not UTF-8 text")),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(boxes[0].defaultButton, Answer::No);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toLongLong(), before + 3);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT Title FROM Main WHERE MediaNo = '000018'")).toString(),
+                 QStringLiteral("Am\uFFFDlie"));
     }
 
     // Cancel in the import window stores nothing; in criteria mode import is
