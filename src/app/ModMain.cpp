@@ -4,6 +4,7 @@
 #include "Version.h"
 #include "db/CatalogueSchema.h"
 #include "db/DbError.h"
+#include "db/FileSync.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,8 +13,10 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,7 +46,7 @@ void EndProcess()
         return;
     }
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(modMain().exitCode);
 }
 
 void AddBackslash(QString &path)
@@ -123,6 +126,24 @@ QString ProgramFilesPath()
     return dir;
 }
 
+namespace {
+
+// Makes a folder and those above it that are missing; 0 or the errno of the
+// step that failed, so the user can be told why.
+int makeFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    QString made;
+    for (const QString &part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        made += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return QFileInfo(clean).isDir() ? 0 : ENOTDIR;
+}
+
+} // namespace
+
 bool LayFirstCatalogue(const QString &folder)
 {
     const QDir dir(folder);
@@ -131,8 +152,12 @@ bool LayFirstCatalogue(const QString &folder)
     for (const char *name : {"Cinefile.mdb", "Cinefile.BAK", "CinefileREBUILT.mdb"})
         if (QFileInfo::exists(dir.filePath(QLatin1String(name))))
             return false;
-    if (!dir.mkpath(QStringLiteral(".")))
-        throw db::DbError(db::ErrUnspecified, QStringLiteral("The folder '%1' could not be made.").arg(folder));
+    if (const int err = makeFolder(folder))
+        throw db::DbError(db::ErrUnspecified,
+                          QStringLiteral("The folder '%1' for your catalogue could not be made: %2.\r\n\r\nTo keep "
+                                         "the catalogue in another folder, start The Reelquist with REELQUIST_HOME "
+                                         "set to that folder, for example:\r\n    REELQUIST_HOME=~/Films reelquist")
+                              .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), db::filesync::reason(err)));
     // The templates first: a catalogue without them would count as laid.
     const QDir program(ProgramFilesPath());
     for (const char *name : {"Cinefile1.Rpt", "Cinefile2.Rpt"}) {

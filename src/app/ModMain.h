@@ -15,6 +15,7 @@ struct ModMain {
 
     // How the program finally ends the process; tests replace it.
     std::function<void()> endProcess;
+    int exitCode = 0; // what the process ends with: not 0 when it could not start
 };
 
 ModMain &modMain();

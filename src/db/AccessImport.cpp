@@ -157,33 +157,21 @@ QString keepOriginal(const QString &file)
         QFile::remove(work);
         conversionFailure(file, QStringLiteral("a copy of it could not be written (%1).").arg(filesync::reason(err)));
     }
-    const QByteArray from = QFile::encodeName(work);
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = info.dir().filePath(
-            QStringLiteral("%1 (Access original%2)%3")
-                .arg(info.completeBaseName(), n > 1 ? QStringLiteral(" %1").arg(n) : QString(), suffix));
-        const QByteArray to = QFile::encodeName(name);
-        // link() never replaces a copy kept by an earlier run; file systems
-        // without links get a rename to a name checked to be free.
-        int result = ::link(from.constData(), to.constData());
-        if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
-            if (QFileInfo::exists(name))
-                continue;
-            result = ::rename(from.constData(), to.constData());
-        }
-        if (result == 0) {
-            QFile::remove(work);
-            filesync::syncDirectory(info.absolutePath());
-            return name;
-        }
-        if (errno == EEXIST)
-            continue;
-        const QString why = filesync::reason(errno);
-        QFile::remove(work);
-        conversionFailure(file, QStringLiteral("its copy '%1' could not be created (%2).").arg(native(name), why));
-    }
+    QString kept;
+    const int err = filesync::keepUnderFreeName(
+        work,
+        [&](int n) {
+            return info.dir().filePath(QStringLiteral("%1 (Access original%2)%3")
+                                           .arg(info.completeBaseName(),
+                                                n > 1 ? QStringLiteral(" %1").arg(n) : QString(), suffix));
+        },
+        &kept);
+    if (err == 0)
+        return kept;
     QFile::remove(work);
-    conversionFailure(file, QStringLiteral("no free name was found for a copy of it."));
+    if (err == EEXIST)
+        conversionFailure(file, QStringLiteral("no free name was found for a copy of it."));
+    conversionFailure(file, QStringLiteral("a copy of it could not be kept (%1).").arg(filesync::reason(err)));
 }
 
 void removeWorkFiles(const QString &work)

@@ -15,6 +15,8 @@ SQLITE_EXTENSION_INIT3
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <string>
 
 namespace db {
@@ -89,9 +91,17 @@ int collate(void *, int na, const void *a, int nb, const void *b)
                                static_cast<const unsigned char *>(b), nb, &allAscii);
     if (allAscii)
         return r;
-    const QString sa = QString::fromUtf8(static_cast<const char *>(a), na);
-    const QString sb = QString::fromUtf8(static_cast<const char *>(b), nb);
-    return compareUcs4(sa.toUcs4(), sb.toUcs4());
+    try {
+        const QString sa = QString::fromUtf8(static_cast<const char *>(a), na);
+        const QString sb = QString::fromUtf8(static_cast<const char *>(b), nb);
+        return compareUcs4(sa.toUcs4(), sb.toUcs4());
+    } catch (const std::bad_alloc &) {
+        // No memory for texts this long: their bytes still give a steady
+        // order, and nothing may leave this callback as an exception.
+        const int n = std::min(na, nb);
+        const int c = n > 0 ? std::memcmp(a, b, size_t(n)) : 0;
+        return c != 0 ? c : (na == nb ? 0 : (na < nb ? -1 : 1));
+    }
 }
 
 // LIKE with % and _ that ignores case for every script, as the old engine did.
@@ -131,19 +141,30 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return; // NULL result, as SQL wants
+    // The same bound as SQLite's own LIKE: a pattern may not be longer than
+    // the connection allows, so a match cannot run for ever.
+    const int patternLimit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+    if (sqlite3_value_bytes(argv[0]) > patternLimit) {
+        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+        return;
+    }
     const auto text = [](sqlite3_value *v) {
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)).toUcs4();
     };
-    char32_t escape = 0;
-    if (argc == 3) {
-        const QList<uint> e = text(argv[2]);
-        if (e.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
+    try {
+        char32_t escape = 0;
+        if (argc == 3) {
+            const QList<uint> e = text(argv[2]);
+            if (e.size() != 1) {
+                sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+                return;
+            }
+            escape = e[0];
         }
-        escape = e[0];
+        sqlite3_result_int(ctx, likeMatch(text(argv[0]), text(argv[1]), escape) ? 1 : 0);
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(ctx);
     }
-    sqlite3_result_int(ctx, likeMatch(text(argv[0]), text(argv[1]), escape) ? 1 : 0);
 }
 
 } // namespace
@@ -194,11 +215,11 @@ QString catalogueTextKey(const QString &text)
     return QString::fromUcs4(key.data(), qsizetype(key.size()));
 }
 
-bool registerCatalogueFunctions(sqlite3 *handle)
+bool registerCatalogueFunctions(sqlite3 *handle, bool directOnly)
 {
     if (!handle)
         return false;
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | (directOnly ? SQLITE_DIRECTONLY : 0);
     return sqlite3_create_collation_v2(handle, kCollationName, SQLITE_UTF8, nullptr, collate, nullptr) == SQLITE_OK
         && sqlite3_create_function_v2(handle, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_create_function_v2(handle, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -25,6 +25,10 @@ int compareCataloguePrefix(const QString &text, const QString &prefix);
 QString catalogueTextKey(const QString &text);
 
 // Registers the collation and the matching LIKE on one SQLite connection.
-bool registerCatalogueFunctions(sqlite3 *handle);
+// directOnly keeps LIKE out of anything stored in the file (triggers, views,
+// CHECK constraints, indexes): the program's own connections ask for that,
+// since a catalogue may come from anywhere; other tools loading the extension
+// keep LIKE usable in their own views.
+bool registerCatalogueFunctions(sqlite3 *handle, bool directOnly = false);
 
 } // namespace db

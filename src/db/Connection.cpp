@@ -14,12 +14,49 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <chrono>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace db {
+
+// Times each step of a statement: a step that runs longer than the limit is
+// interrupted. A step starts when a statement begins and again after each
+// row it gives; the time the program spends between two steps is not counted.
+struct Connection::StatementWatch {
+    using Clock = std::chrono::steady_clock;
+    int limitMs = kStatementTimeLimitMs;
+    bool stepStarts = true;
+    Clock::time_point started;
+
+    static int onTrace(unsigned kind, void *context, void *, void *x)
+    {
+        auto *self = static_cast<StatementWatch *>(context);
+        // A trigger's own program reports itself as "-- TRIGGER name": it is
+        // part of the step already being timed.
+        if (kind == SQLITE_TRACE_STMT && x && std::strncmp(static_cast<const char *>(x), "--", 2) == 0)
+            return 0;
+        self->stepStarts = true;
+        return 0;
+    }
+    static int onProgress(void *context)
+    {
+        auto *self = static_cast<StatementWatch *>(context);
+        const Clock::time_point now = Clock::now();
+        if (self->stepStarts) {
+            self->stepStarts = false;
+            self->started = now;
+            return 0;
+        }
+        return self->limitMs > 0
+            && std::chrono::duration_cast<std::chrono::milliseconds>(now - self->started).count() > self->limitMs;
+    }
+};
+
 namespace {
 
 QAtomicInt nextConnectionId;
+constexpr int kBusyTimeoutMs = 3000; // how long a statement waits for another program's lock
 
 sqlite3 *handleOf(const QSqlDatabase &db)
 {
@@ -43,20 +80,73 @@ bool looksLikeSqlite(const QString &path)
 // UTF-8 compares as itself, not as the replacement characters it reads as.
 void entrySignature(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
-    QByteArray out;
+    // Sized first and refused past the connection's own limit on a value, so
+    // a stored value fed to it (however long) never asks for memory without bound.
+    sqlite3_int64 size = 0;
+    for (int i = 0; i < argc; ++i) {
+        size += 1;
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL)
+            size += sizeof(quint32) + sqlite3_value_bytes(argv[i]);
+    }
+    if (size > sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1)) {
+        sqlite3_result_error_toobig(context);
+        return;
+    }
+    auto *out = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(std::max<sqlite3_int64>(size, 1))));
+    if (!out) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    char *at = out;
     for (int i = 0; i < argc; ++i) {
         const int type = sqlite3_value_type(argv[i]);
-        out.append(char(type));
+        *at++ = char(type);
         if (type == SQLITE_NULL)
             continue;
         const char *data = static_cast<const char *>(sqlite3_value_blob(argv[i]));
         const int n = sqlite3_value_bytes(argv[i]);
         const quint32 length = quint32(n);
-        out.append(reinterpret_cast<const char *>(&length), sizeof length);
+        std::memcpy(at, &length, sizeof length);
+        at += sizeof length;
         if (n > 0 && data)
-            out.append(data, n);
+            std::memcpy(at, data, size_t(n));
+        at += n;
     }
-    sqlite3_result_blob(context, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+    sqlite3_result_blob64(context, out, sqlite3_uint64(size), sqlite3_free);
+}
+
+// Settings for a file that may come from anywhere (SQLite's own advice):
+// nothing stored in it runs, and its schema is not trusted.
+bool openDefensively(sqlite3 *h)
+{
+    const std::pair<int, int> settings[] = {
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},      {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+    };
+    for (const auto &[option, value] : settings) {
+        int now = -1;
+        if (sqlite3_db_config(h, option, value, &now) != SQLITE_OK || now != value)
+            return false;
+    }
+    return true;
+}
+
+// A file another tool put in WAL mode goes back to the rollback journal the
+// program keeps it in. SQLite allows that only while no other program has
+// the file open; then the file stays as it is, and the program works with it
+// in WAL mode. Asked without waiting: an open file is no reason to wait.
+void returnToRollbackJournal(sqlite3 *h, int busyTimeoutMs)
+{
+    sqlite3_stmt *st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(h, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "wal") == 0;
+    sqlite3_finalize(st);
+    if (!wal)
+        return;
+    sqlite3_busy_timeout(h, 0);
+    sqlite3_exec(h, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(h, busyTimeoutMs);
 }
 
 bool identify(const QString &path, quint64 &device, quint64 &inode)
@@ -113,7 +203,7 @@ void Connection::openWith(const QString &path, bool mustExist)
     QUrl uri = QUrl::fromLocalFile(native);
     uri.setQuery(mustExist ? QStringLiteral("mode=rw") : QStringLiteral("mode=rwc"));
     db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=3000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     if (!db.open()) {
         const QString text = db.lastError().text();
         db = QSqlDatabase();
@@ -124,15 +214,27 @@ void Connection::openWith(const QString &path, bool mustExist)
     m_path = native;
     identify(native, m_device, m_inode);
     // Without the catalogue's collation every text column would fail later, and obscurely.
-    if (!registerCatalogueFunctions(handleOf(db))
-        || sqlite3_create_function_v2(handleOf(db), "entry_signature", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                      nullptr, entrySignature, nullptr, nullptr, nullptr)
+    sqlite3 *h = handleOf(db);
+    if (!h || !openDefensively(h)) {
+        db = QSqlDatabase();
+        close();
+        throw DbError(ErrUnspecified, QStringLiteral("Could not open '%1': the catalogue could not be opened safely "
+                                                     "(the SQLite library is too old).").arg(native));
+    }
+    if (!registerCatalogueFunctions(h, true)
+        || sqlite3_create_function_v2(h, "entry_signature", -1,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                      entrySignature, nullptr, nullptr, nullptr)
             != SQLITE_OK) {
         db = QSqlDatabase();
         close();
         throw DbError(ErrUnspecified, QStringLiteral("Could not open '%1': the catalogue's text comparison could not "
                                                      "be set up.").arg(native));
     }
+    sqlite3_extended_result_codes(h, 1); // a file moved away is told from one that is read-only
+    m_watch = std::make_unique<StatementWatch>();
+    sqlite3_progress_handler(h, 1000, &StatementWatch::onProgress, m_watch.get());
+    sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &StatementWatch::onTrace, m_watch.get());
     // A damaged file opens fine and only fails on the first read: find out now.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
@@ -149,7 +251,9 @@ void Connection::openWith(const QString &path, bool mustExist)
                       QStringLiteral("Unrecognized database format '%1' (%2).").arg(native, e.databaseText()));
     }
     probe.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-    m_handle = handleOf(db);
+    probe = QSqlQuery();
+    returnToRollbackJournal(h, kBusyTimeoutMs);
+    m_handle = h;
     if (m_handle
         && sqlite3_prepare_v3(m_handle, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion, nullptr)
             != SQLITE_OK)
@@ -174,6 +278,7 @@ void Connection::close()
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
     m_path.clear();
+    m_watch.reset(); // the handle that called it is gone
 }
 
 bool Connection::isOpen() const
@@ -250,10 +355,36 @@ bool Connection::inTransaction() const
     return m_handle && sqlite3_get_autocommit(m_handle) == 0;
 }
 
-Transaction::Transaction(Connection &connection) : m_connection(connection)
+void Connection::setStatementTimeLimit(int ms)
 {
-    m_connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    if (m_watch)
+        m_watch->limitMs = ms;
+}
+
+int Connection::statementTimeLimit() const
+{
+    return m_watch ? m_watch->limitMs : kStatementTimeLimitMs;
+}
+
+bool Connection::inWalMode() const
+{
+    if (!m_handle)
+        return false;
+    sqlite3_stmt *st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(m_handle, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        wal = qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "wal") == 0;
+    sqlite3_finalize(st);
+    return wal;
+}
+
+Transaction::Transaction(Connection &connection, Begin begin) : m_connection(connection)
+{
+    m_connection.execute(begin == Begin::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     m_open = true;
+    if (begin == Begin::Deferred)
+        m_connection.execute(QStringLiteral("SELECT count(*) FROM sqlite_master")); // the read begins here
 }
 
 Transaction::~Transaction()
@@ -306,11 +437,27 @@ void throwEngineError(int engineCode, QString text, const QString &what)
         text = QStringLiteral("the catalogue file could not be written: the disk is full or cannot be written to (%1). "
                               "Free some space or check the disk, then try again")
                    .arg(text);
+    else if (engineCode == SQLITE_READONLY_DBMOVED)
+        text = QStringLiteral("the catalogue file was moved or renamed while The Reelquist was running (perhaps with "
+                              "its folder), so nothing could be written to it. Put it back where it was, or close The "
+                              "Reelquist and start it again");
     else if (code == SQLITE_READONLY)
         text = QStringLiteral("the catalogue file is read-only (%1). Make it writable, then try again").arg(text);
+    else if (code == SQLITE_INTERRUPT)
+        text = QStringLiteral("the catalogue took too long to answer (more than %1 seconds for one step), so the work "
+                              "was stopped and nothing of it was stored. If the catalogue is very large or on a slow "
+                              "disk, try again; if it happens again, run Repair/Compact from the File menu")
+                   .arg(kStatementTimeLimitMs / 1000);
+    else if (text.contains(QLatin1String("unsafe use of")))
+        // A definition stored in the file calls one of the program's own functions, which only its own statements may.
+        text = QStringLiteral("the catalogue holds a definition that another program added to it (%1), and The "
+                              "Reelquist does not run such definitions. Remove it with the program that added it, or "
+                              "put back a copy of the catalogue, such as Cinefile.BAK")
+                   .arg(text);
     else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-        text = QStringLiteral("the catalogue file is damaged (%1). Put back a copy of it, such as Cinefile.BAK, "
-                              "then start the program again")
+        text = QStringLiteral("the catalogue file is damaged (%1). If The Reelquist is running, choose Repair/Compact "
+                              "Database in the File menu, which can mend it; if it cannot open the file, put back a "
+                              "copy of it, such as Cinefile.BAK, then start the program again")
                    .arg(text);
     throw DbError(ErrUnspecified, QStringLiteral("%1: %2.").arg(what, text.trimmed()));
 }

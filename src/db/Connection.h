@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <vector>
 
 class QSqlQuery;
@@ -14,8 +15,16 @@ namespace db {
 
 class Recordset;
 
+// How long one step of a statement may run, by default, before it is stopped.
+inline constexpr int kStatementTimeLimitMs = 30000;
+
 // The one connection to the catalogue file. Values always travel as bound
 // parameters; the SQL text is the program's own.
+//
+// A catalogue file may come from anywhere, so it is opened defensively: what
+// is stored in the file (triggers, views) never runs, the schema is not
+// trusted, the program's own SQL functions can only be called by its own
+// statements, and no step of a statement runs without bound.
 class Connection {
 public:
     Connection();
@@ -52,6 +61,18 @@ public:
     // Whether a transaction is open on this connection (the engine's own view).
     bool inTransaction() const;
 
+    // How long one step of a statement may run before it is stopped with a
+    // plain message (milliseconds; 0: without limit, for the whole-file work
+    // of Repair/Compact, whose length only the file's size decides).
+    void setStatementTimeLimit(int ms);
+    int statementTimeLimit() const;
+
+    // Whether the file is in SQLite's write-ahead log mode. The program
+    // keeps catalogues in the rollback journal mode: opening returns a file
+    // that arrives in WAL mode to it, unless another program has the file
+    // open at that moment.
+    bool inWalMode() const;
+
     // Record sets opened on this connection; closing it closes them too.
     void attach(Recordset *rs);
     void detach(Recordset *rs);
@@ -64,6 +85,8 @@ private:
     QString m_path;
     quint64 m_device = 0, m_inode = 0; // the file opened, to notice a replaced one
     std::vector<Recordset *> m_sets;
+    struct StatementWatch;
+    std::unique_ptr<StatementWatch> m_watch;
 };
 
 // A write transaction that always ends. It begins at once (waiting briefly for
@@ -73,7 +96,11 @@ private:
 // is thrown, so the file is never left inside a transaction nobody ends.
 class Transaction {
 public:
-    explicit Transaction(Connection &connection);
+    // Immediate takes the write lock at once. Deferred reads first and takes
+    // it at the first write, which fails if another program wrote since the
+    // read began: for work that must write exactly what it read.
+    enum class Begin { Immediate, Deferred };
+    explicit Transaction(Connection &connection, Begin begin = Begin::Immediate);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Csv.h"
 #include "db/DbError.h"
+#include "db/FileSync.h"
 #include "db/LookupTables.h"
 
 #include <sqlite3.h>
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -110,8 +110,9 @@ public:
         if (target.exists() && target.canonicalFilePath() == catalogue.canonicalFilePath())
             throw DbError(ErrUnspecified, QStringLiteral("'%1' is the catalogue itself. Choose another file to write "
                                                          "the entries to.").arg(nativeName(path)));
-        if (!m_file.open(QIODevice::WriteOnly))
-            fail();
+        m_replaces = target.exists();
+        if (const int err = m_file.open())
+            fail(err);
         if (options.byteOrderMark)
             m_buf.append(kByteOrderMark);
         const QStringList names = mainColumnNames();
@@ -141,26 +142,31 @@ public:
     void commit()
     {
         flush();
-        if (!m_file.commit())
-            fail();
+        if (const int err = m_file.commit())
+            fail(err);
     }
 
 private:
     void flush()
     {
-        if (m_file.write(m_buf) != m_buf.size())
-            fail();
+        if (const int err = m_file.write(m_buf.constData(), m_buf.size()))
+            fail(err);
         m_buf.clear();
     }
-    [[noreturn]] void fail()
+    [[noreturn]] void fail(int err)
     {
-        const QString why = m_file.errorString();
-        m_file.cancelWriting();
-        throw DbError(ErrUnspecified, QStringLiteral("'%1' could not be written: %2.").arg(nativeName(m_path), why));
+        m_file.discard();
+        throw DbError(ErrUnspecified, QStringLiteral("'%1' could not be written: %2. %3")
+                                          .arg(nativeName(m_path), filesync::reason(err),
+                                               m_replaces ? QStringLiteral("The file that was there is kept as it was.")
+                                                          : QStringLiteral("No file was made.")));
     }
 
-    QSaveFile m_file; // never commits on its own: a file not finished is thrown away
+    // Every byte, the sync to disk and the rename are checked; a file not
+    // finished is thrown away, and one of that name that was there stays.
+    filesync::ReplacingFile m_file;
     QString m_path;
+    bool m_replaces = false;
     QByteArray m_buf;
 };
 

@@ -1,6 +1,7 @@
 #include "db/FileSync.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -95,6 +96,103 @@ int syncFile(const QString &path)
 int syncDirectory(const QString &dir)
 {
     return syncOpened(dir, O_RDONLY | O_DIRECTORY);
+}
+
+int keepUnderFreeName(const QString &work, const std::function<QString(int)> &nameFor, QString *kept)
+{
+    const QByteArray from = QFile::encodeName(work);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = nameFor(n);
+        const QByteArray to = QFile::encodeName(name);
+        // link() never replaces a file kept earlier; file systems without
+        // links get a rename to a name checked to be free.
+        int result = ::link(from.constData(), to.constData());
+        if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
+            if (QFileInfo::exists(name))
+                continue;
+            result = ::rename(from.constData(), to.constData());
+        }
+        if (result == 0) {
+            QFile::remove(work);
+            syncDirectory(QFileInfo(name).absolutePath());
+            *kept = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+ReplacingFile::ReplacingFile(const QString &path) : m_path(path) {}
+
+ReplacingFile::~ReplacingFile()
+{
+    discard();
+}
+
+int ReplacingFile::open()
+{
+    discard();
+    const QFileInfo target(m_path);
+    struct stat existing {};
+    const bool replaces = ::stat(QFile::encodeName(m_path).constData(), &existing) == 0;
+    for (int n = 0; n < 100; ++n) {
+        m_work = target.absolutePath() + QStringLiteral("/.%1.%2-%3.part")
+                                             .arg(target.fileName())
+                                             .arg(::getpid())
+                                             .arg(n);
+        m_fd = ::open(QFile::encodeName(m_work).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            break;
+        if (errno != EEXIST) {
+            const int err = errno;
+            m_work.clear();
+            return err;
+        }
+    }
+    if (m_fd < 0) {
+        m_work.clear();
+        return EEXIST;
+    }
+    if (replaces) // a file replaced keeps its mode
+        ::fchmod(m_fd, existing.st_mode & 07777);
+    return 0;
+}
+
+int ReplacingFile::write(const char *data, qint64 size)
+{
+    return m_fd < 0 ? EBADF : writeAll(m_fd, data, ssize_t(size));
+}
+
+int ReplacingFile::commit()
+{
+    if (m_fd < 0)
+        return EBADF;
+    int err = ::fsync(m_fd) == 0 ? 0 : errno;
+    if (::close(m_fd) != 0 && !err)
+        err = errno;
+    m_fd = -1;
+    if (!err && ::rename(QFile::encodeName(m_work).constData(), QFile::encodeName(m_path).constData()) != 0)
+        err = errno;
+    if (err) {
+        discard();
+        return err;
+    }
+    m_work.clear();
+    // The file is in place: a folder that cannot be synced does not undo that.
+    syncDirectory(QFileInfo(m_path).absolutePath());
+    return 0;
+}
+
+void ReplacingFile::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_work.isEmpty())
+        ::unlink(QFile::encodeName(m_work).constData());
+    m_work.clear();
 }
 
 QString reason(int err)

@@ -62,8 +62,21 @@ QStringList workFiles(const Paths &p, bool withBackupCopy)
 WriteLock::WriteLock(const Paths &p)
     : m_holder(std::make_unique<Connection>())
 {
-    m_holder->open(p.mdb);
+    m_holder->open(p.mdb); // returns a file in WAL mode to the rollback journal where it can
     m_hold = std::make_unique<Transaction>(*m_holder); // waits briefly for another writer, then fails
+    // In WAL mode the committed entries may lie in Cinefile.mdb-wal, which a
+    // byte copy would miss and which SQLite would apply to any file renamed
+    // into the catalogue's place. Opening could not return the file to the
+    // rollback journal because another program has it open in WAL mode: the
+    // file is left as it is until that program is closed.
+    if (m_holder->inWalMode()) {
+        m_hold.reset();
+        m_holder->close();
+        fail(QStringLiteral("Another program has '%1' open in WAL mode (a mode some SQLite tools set), and while it "
+                            "does the file cannot be copied or replaced safely. Close the other programs that use "
+                            "the catalogue, then try again.")
+                 .arg(p.mdb));
+    }
 }
 
 WriteLock::~WriteLock()
@@ -132,12 +145,14 @@ void compactInto(const Paths &p)
         ::close(fd);
         Connection source;
         source.open(p.mdb);
+        source.setStatementTimeLimit(0); // one step that reads the whole file
         source.execute(QStringLiteral("VACUUM INTO ?"), {p.rebuilt});
     }
     {
         // Only a copy that reads back whole may replace the catalogue.
         Connection copy;
         copy.open(p.rebuilt);
+        copy.setStatementTimeLimit(0);
         QSqlQuery check = copy.prepare(QStringLiteral("PRAGMA quick_check"));
         if (!check.exec() || !check.next() || check.value(0).toString() != QLatin1String("ok"))
             fail(QStringLiteral("The compacted copy '%1' did not pass its check.").arg(p.rebuilt));

@@ -676,8 +676,17 @@ void Recordset::updateBatch()
         // were never shown here, and stay.
         if (m_keys.isEmpty() && m_selectList == QLatin1String("*") && m_where.isEmpty() && m_orderBy.isEmpty()
             && m_connection->changeCount() == m_keysStamp) {
-            // Every row of the table goes: one statement does it.
-            m_connection->execute(QStringLiteral("DELETE FROM %1").arg(m_table));
+            // Every row of the table goes: one statement does it, however
+            // long the table's size makes it.
+            const int limit = m_connection->statementTimeLimit();
+            m_connection->setStatementTimeLimit(0);
+            try {
+                m_connection->execute(QStringLiteral("DELETE FROM %1").arg(m_table));
+            } catch (...) {
+                m_connection->setStatementTimeLimit(limit);
+                throw;
+            }
+            m_connection->setStatementTimeLimit(limit);
         } else {
             QSqlQuery q = m_connection->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_table));
             for (qint64 key : std::as_const(m_batchDeletes)) {

@@ -2,10 +2,13 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/FileSync.h"
 #include "db/Statements.h"
 #include "reports/ReportFormula.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -750,12 +753,37 @@ QPageLayout defaultPageLayout()
 RenderResult renderToPdf(const PreparedReport &report, const QString &pdfPath, const QPageLayout &layout,
                          int maxPages)
 {
-    QPdfWriter pdf(pdfPath);
-    pdf.setPageLayout(layout);
-    pdf.setResolution(600);
-    pdf.setCreator(QStringLiteral("The Reelquist"));
-    pdf.setTitle(report.documentName);
-    return paintReport(report, pdf, 1, maxPages, ErrOutput);
+    // The PDF takes its name only once it is complete and on disk; a PDF of
+    // that name that was there stays as it was until then, and after a failure.
+    db::filesync::ReplacingFile out(pdfPath);
+    const auto failed = [&](const QString &why) {
+        return EngineError(ErrOutput, QStringLiteral("The report could not be written to '%1': %2. %3")
+                                          .arg(QDir::toNativeSeparators(pdfPath), why,
+                                               QFileInfo::exists(pdfPath)
+                                                   ? QStringLiteral("The file that was there is kept as it was.")
+                                                   : QStringLiteral("No file was made.")));
+    };
+    if (const int err = out.open())
+        throw failed(db::filesync::reason(err));
+    RenderResult result;
+    {
+        QFile file;
+        if (!file.open(out.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            throw failed(file.errorString());
+        {
+            QPdfWriter pdf(&file);
+            pdf.setPageLayout(layout);
+            pdf.setResolution(600);
+            pdf.setCreator(QStringLiteral("The Reelquist"));
+            pdf.setTitle(report.documentName);
+            result = paintReport(report, pdf, 1, maxPages, ErrOutput);
+        }
+        if (!file.flush() || file.error() != QFileDevice::NoError)
+            throw failed(file.errorString());
+    }
+    if (const int err = out.commit())
+        throw failed(db::filesync::reason(err));
+    return result;
 }
 
 } // namespace reports

@@ -4,12 +4,15 @@
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "db/AccessImport.h"
+#include "db/CatalogueCheck.h"
 #include "db/DbError.h"
 #include "db/Maintenance.h"
 #include "db/Statements.h"
 
+#include <QDir>
 #include <QSqlQuery>
 
+using feedback::Answer;
 using feedback::BusyPointer;
 using feedback::Buttons;
 using feedback::Icon;
@@ -91,32 +94,8 @@ void CatalogueSession::InitializeDatabase()
         }
         m_connection.open(path);
         m_entries->noteOthersVersion();
-        // A file without table Main, or with a Main that lacks a column, is
-        // not a catalogue; it is left untouched. Without the other tables the
-        // program runs: their own routines say what is missing.
-        QStringList missing;
-        bool hasMain = false;
-        {
-            QSqlQuery q = m_connection.prepare(db::sql::kMainColumns);
-            if (!q.exec())
-                db::throwQueryError(q, QStringLiteral("The catalogue could not be read"));
-            QStringList present;
-            while (q.next())
-                present.append(q.value(1).toString());
-            hasMain = !present.isEmpty();
-            for (const db::Column &c : db::mainColumns())
-                if (!present.contains(QLatin1String(c.name), Qt::CaseInsensitive))
-                    missing.append(QLatin1String(c.name));
-        }
-        if (!hasMain || !missing.isEmpty()) {
-            m_connection.close();
-            throw db::DbError(db::ErrUnspecified,
-                              hasMain ? QStringLiteral("'%1' is not a Reelquist catalogue: its table Main has no "
-                                                       "column %2.")
-                                            .arg(path, missing.join(QStringLiteral(", ")))
-                                      : QStringLiteral("'%1' is not a Reelquist catalogue: it has no table Main.")
-                                            .arg(path));
-        }
+        if (!checkOpenedCatalogue(path))
+            return;
         // Work files a stopped Repair/Compact left behind.
         db::maintenance::removeLeftovers(db::maintenance::Paths::in(g.AppPath));
         // The catalogue opens in title order.
@@ -129,6 +108,61 @@ void CatalogueSession::InitializeDatabase()
         feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("InitializeDatabase"))),
                          Buttons::OkOnly, Icon::Critical);
     }
+}
+
+bool CatalogueSession::checkOpenedCatalogue(const QString &path)
+{
+    // A file without table Main, with a Main that lacks a column or is a
+    // view, is not a catalogue; it is left untouched. Without the other
+    // tables the program runs: their own routines say what is missing.
+    const db::check::Findings found = db::check::inspect(m_connection);
+    if (!found.isCatalogue()) {
+        m_connection.close();
+        throw db::DbError(db::ErrUnspecified, found.refusal(path));
+    }
+    if (!found.sharedFileSystem.isEmpty() && !m_saidSharedFileSystem) {
+        m_saidSharedFileSystem = true;
+        feedback::msgBox(QStringLiteral("The catalogue '%1' is on a network or shared file system (%2). There, two "
+                                        "programs that change the catalogue at the same time can lose each other's "
+                                        "changes, because the file system may not keep them apart.\r\n\r\nChange "
+                                        "the catalogue from one copy of The Reelquist at a time. To be safe, keep it "
+                                        "on a disk of this computer.")
+                             .arg(QDir::toNativeSeparators(path), found.sharedFileSystem),
+                         Buttons::OkOnly, Icon::Exclamation);
+    }
+    QStringList foreign;
+    for (const db::check::SchemaObject &o : found.foreign)
+        foreign << o.type + QLatin1Char(' ') + o.name;
+    if (foreign.isEmpty() || foreign == m_foreignAsked)
+        return true;
+    m_foreignAsked = foreign; // asked once, not again after Repair/Compact reopens the file
+    const Answer answer = feedback::msgBox(
+        QStringLiteral("The catalogue '%1' holds things that another program added to it:\r\n\r\n%2\r\n\r\n"
+                       "Things like these can change or delete entries on their own when the catalogue is changed. "
+                       "The Reelquist does not run them.\r\n\r\n"
+                       "Yes: remove them. A copy of the catalogue as it is now is kept beside it first.\r\n"
+                       "No: leave them in the file, and work with the catalogue without running them.\r\n"
+                       "Cancel: close The Reelquist and leave the catalogue as it is.")
+            .arg(QDir::toNativeSeparators(path), db::check::describe(found.foreign)),
+        Buttons::YesNoCancel, Icon::Exclamation, QStringLiteral("Added by Another Program"), 1);
+    if (answer == Answer::Cancel) {
+        m_connection.close();
+        EndProgram();
+        return false;
+    }
+    if (answer == Answer::Yes) {
+        try {
+            const QString kept = db::check::removeForeign(m_connection, found.foreign);
+            feedback::msgBox(QStringLiteral("They have been removed. The catalogue as it was is kept as:\r\n%1")
+                                 .arg(QDir::toNativeSeparators(kept)),
+                             Buttons::OkOnly, Icon::Information);
+        } catch (const db::DbError &e) {
+            feedback::msgBox(QStringLiteral("%1\r\n\r\nThe catalogue is used without running them.")
+                                 .arg(e.description()),
+                             Buttons::OkOnly, Icon::Critical);
+        }
+    }
+    return true;
 }
 
 void CatalogueSession::EndProgram()

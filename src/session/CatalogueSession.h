@@ -66,6 +66,9 @@ private:
     SessionHost &host() { return *this; }
     bool catchUpWithFile() override;
     void reopenCatalogue();
+    // Checks the opened file and acts on what is found besides the catalogue
+    // (telling once, asking once); false when the user chose to close the program.
+    bool checkOpenedCatalogue(const QString &path);
 
     // Declared before the parts, so it is released after their record sets.
     db::Connection m_connection;
@@ -78,4 +81,6 @@ private:
     std::unique_ptr<LongCommands> m_commands;
     // The parts with record sets on the file, in the order they are closed and reopened.
     std::vector<SessionPart *> m_parts;
+    QStringList m_foreignAsked; // what another program added, as last asked about
+    bool m_saidSharedFileSystem = false;
 };

@@ -13,8 +13,10 @@
 #include "session/SessionPart.h"
 #include "session/Steps.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <climits>
 
@@ -36,6 +38,20 @@ const QString kCompactFailed = QStringLiteral(
     "IMPORTANT: If the application cannot find the database go to the\r\n"
     "applications directory and rename Cinefile.BAK to Cinefile.mdb and\r\n"
     "try running The Reelquist application again.");
+
+// Whether the catalogue file is still where it was opened; if not, says so.
+// Nothing is closed or changed then: the open file still holds every entry.
+bool stillInPlace(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    feedback::msgBox(QStringLiteral("The catalogue file is no longer at '%1': it, or its folder, was moved or renamed "
+                                    "while The Reelquist was running. Nothing was changed.\r\n\r\nPut it back "
+                                    "there, or close The Reelquist and start it again.")
+                         .arg(QDir::toNativeSeparators(path)),
+                     Buttons::OkOnly, Icon::Exclamation);
+    return false;
+}
 
 } // namespace
 
@@ -59,6 +75,9 @@ void LongCommands::RepairDatabase(bool interactive)
             != Answer::Yes)
             return;
     }
+    const m::Paths paths = m::Paths::in(modMain().AppPath);
+    if (!stillInPlace(paths.mdb))
+        return;
     BusyPointer busy;
     emit message(QStringLiteral("Repairing/Compacting Database..."));
     m_progress.start(100);
@@ -69,11 +88,13 @@ void LongCommands::RepairDatabase(bool interactive)
     m_host.connection().close();
     m_progress.step(15);
 
-    const m::Paths paths = m::Paths::in(modMain().AppPath);
     bool swapped = false;
-    const auto unchanged = [this](const db::DbError &e) {
-        feedback::msgBox(QStringLiteral("The catalogue could not be repaired; it is unchanged.\r\n\r\n%1")
-                             .arg(e.description()),
+    const auto unchanged = [this, interactive](const db::DbError &e) {
+        // After Delete All Records the entries are gone: only the compaction was left undone.
+        feedback::msgBox((interactive ? QStringLiteral("The catalogue could not be repaired; it is unchanged.")
+                                      : QStringLiteral("The catalogue could not be compacted afterwards; nothing "
+                                                       "else was changed."))
+                             + QStringLiteral("\r\n\r\n") + e.description(),
                          Buttons::OkOnly, Icon::Critical);
         emit message(QStringLiteral("Repair/Compact failed"));
     };
@@ -145,6 +166,8 @@ bool LongCommands::DeleteAllRecords()
         if (feedback::msgBox(q, Buttons::YesNo, Icon::Question, QStringLiteral("Delete all Records")) != Answer::Yes)
             return false;
     }
+    if (!stillInPlace(modMain().AppPath + QStringLiteral("Cinefile.mdb")))
+        return false;
     emit message(QStringLiteral("Deleting records..."));
     m_host.catchUpWithFile(); // the entries to delete are those of the file now in place
     db::Recordset &main = m_entries.mainRecordset();

@@ -688,8 +688,8 @@ private slots:
         QTest::newRow("quote never closed") << QByteArray("Title,Category\r\nA,Noir\r\nB\r\n\"C\r\nD\r\n")
                                             << "Line 4: a value in quotes is never closed.";
         QTest::newRow("the catalogue refuses a row")
-            << QByteArray("Title,Category\r\nA,Noir\r\n\"two\r\nlines\",Giallo\r\nBoom,Western\r\n")
-            << "Line 5: the entry could not be stored: no booms.";
+            << QByteArray("Title,Category\r\nA,Noir\r\n\"two\r\nlines\",Giallo\r\nKept,Western\r\n")
+            << "Line 5: the entry could not be stored: UNIQUE constraint failed: Main.Title.";
     }
     void aFailureNamesTheLineAndStoresNothing()
     {
@@ -697,8 +697,7 @@ private slots:
         QFETCH(QString, error);
         Fixture fx;
         fx.lay({film("000001", "Kept")});
-        fx.sql("CREATE TRIGGER NoBooms BEFORE INSERT ON Main WHEN NEW.Title = 'Boom' "
-               "BEGIN SELECT RAISE(ABORT, 'no booms'); END");
+        fx.sql("CREATE UNIQUE INDEX NoTwins ON Main (Title)");
         const QString csv = fx.dir() + "/in.csv";
         writeFile(csv, bytes);
         const QStringList categories = column(fx.catalogue(), "SELECT Category FROM Category ORDER BY rowid");

@@ -334,10 +334,15 @@ private slots:
     void aRefusedDeleteAllClaimsNothing()
     {
         open(20);
-        fx->sql("CREATE TRIGGER keep BEFORE DELETE ON Main BEGIN SELECT RAISE(ABORT, 'the catalogue refused'); END");
+        // Another program reads the catalogue for longer than the wait: the deletion cannot be committed.
+        db::Connection reader;
+        reader.open(fx->catalogue());
+        reader.execute("BEGIN");
+        reader.execute("SELECT count(*) FROM Main");
         fbt::answerNext(Answer::Yes);
         fbt::answerNext(Answer::Yes);
         w->mnuFileDeleteAll->trigger();
+        reader.execute("COMMIT");
         QVERIFY(fbt::lastBox().text.contains("could not be deleted"));
         QVERIFY(w->lblMsgBar1->text() != "Database empty");
         QCOMPARE(w->lblMsgBar3->text(), QString("20 Movies "));

@@ -11,7 +11,12 @@
 
 #include "app/ModMain.h"
 #include "db/Connection.h"
+#include "db/CsvTransfer.h"
+#include "db/DbError.h"
+#include "db/MainTable.h"
+#include "reports/EngineError.h"
 #include "reports/FrmReportTitle.h"
+#include "reports/ReportRenderer.h"
 #include "ui/lookup/FrmLookup.h"
 #include "ui/main/FrmMain.h"
 
@@ -316,6 +321,68 @@ private slots:
         button->click();
         QCOMPARE(fx.scalar("SELECT count(*) FROM Main WHERE Title = 'Heat'").toInt(), 1);
         QCOMPARE(fx.scalar("SELECT count(*) FROM Main").toInt(), write == "insert" ? 2 : 1);
+    }
+
+    // A CSV export or a PDF that meets a full disk: the failure is said, and
+    // a good earlier file of that name stays as it was, with nothing beside it.
+    void anExportThatMeetsAFullDiskKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("CSV export") << "csv";
+        QTest::newRow("PDF of a report") << "pdf";
+    }
+    void anExportThatMeetsAFullDiskKeepsTheEarlierFile()
+    {
+        QFETCH(QString, kind);
+        if (!g_canMount)
+            QSKIP("this system lets the test mount no file system of its own");
+        SmallDisk disk;
+        QVERIFY(disk.mounted());
+        Fixture fx;
+        QList<db::Film> films;
+        for (int i = 1; i <= 400; ++i)
+            films << film(QString::number(i).rightJustified(6, '0'), QString("Film %1").arg(i));
+        for (db::Film &f : films)
+            f[db::Col::Description] = QString(2000, 'd');
+        fx.lay(films);
+        for (const char *name : {"Cinefile1.Rpt", "Cinefile2.Rpt"})
+            QVERIFY(QFile::copy(QStringLiteral(REELQUIST_DATA_DIR "/reports/") + name, fx.dir() + "/" + name));
+        fx.openMain();
+        const QString out = disk.path() + "/films." + kind;
+        const auto write = [&] {
+            if (kind == "csv") {
+                db::csv::exportView(fx.session().connection(), *db::viewForField("Title"), out);
+            } else {
+                reports::RunSettings s;
+                s.templatePath = fx.dir() + "/Cinefile1.Rpt";
+                s.sortFields = QStringList{"+{Main.Title}"};
+                reports::renderToPdf(reports::prepareReport(fx.session().connection(), s), out);
+            }
+        };
+        write();
+        const QByteArray earlier = [&] {
+            QFile f(out);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(earlier.size() > 100000);
+        QVERIFY(disk.fill()); // then 64 KiB of room are given back: less than the file needs
+        QFile filler(disk.path() + "/filler");
+        QVERIFY(filler.resize(std::max<qint64>(0, filler.size() - 64 * 1024)));
+        QString error;
+        try {
+            write();
+        } catch (const db::DbError &e) {
+            error = e.description();
+        } catch (const reports::EngineError &e) {
+            error = e.text();
+        }
+        QVERIFY2(error.contains("disk is full") || error.contains("No space"), qPrintable(error));
+        QVERIFY2(error.contains("kept as it was"), qPrintable(error));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), earlier);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"filler", "films." + kind}));
     }
 };
 

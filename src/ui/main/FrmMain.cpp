@@ -718,6 +718,7 @@ std::array<QString, db::kMainColumnCount> FrmMain::typedEntry() const
 }
 
 const char *const FrmMain::kCaretPending = "reelquistCaretPending";
+const char *const FrmMain::kWholeText = "reelquistWholeText";
 
 void FrmMain::setFieldText(QWidget *field, const QString &text)
 {
@@ -730,11 +731,23 @@ void FrmMain::setFieldText(QWidget *field, const QString &text)
     else if (auto *c = qobject_cast<QComboBox *>(field))
         c->setEditText(text);
     else if (auto *p = qobject_cast<QPlainTextEdit *>(field)) {
+        // A text too long to lay out at once (another program may store
+        // millions of characters) shows its beginning, and the box is
+        // read-only: the stored text is what the box gives back, so it is
+        // kept whole whatever else is saved.
+        const bool tooLong = text.size() > kLongestShownText;
+        p->setProperty(kWholeText, tooLong ? QVariant(text) : QVariant());
+        p->setReadOnly(tooLong);
         // Straight into the document: the box's own setPlainText lays the
         // text out three times over, once is enough. The caret goes to the
         // top, as it would; placing it costs another layout, so a box without
         // the focus gets it when it is entered.
-        p->document()->setPlainText(text);
+        p->document()->setPlainText(
+            tooLong ? text.left(kLongestShownText)
+                          + QStringLiteral("\n\n[This description has %1 characters, too many to show here. It is kept "
+                                           "as it is stored.]")
+                                .arg(text.size())
+                    : text);
         if (!p->hasFocus()) {
             p->verticalScrollBar()->setValue(0);
             p->setProperty(kCaretPending, true);
@@ -750,8 +763,10 @@ QString FrmMain::fieldText(const QWidget *field)
         return e->text();
     if (auto *c = qobject_cast<const QComboBox *>(field))
         return c->currentText();
-    if (auto *p = qobject_cast<const QPlainTextEdit *>(field))
-        return p->toPlainText();
+    if (auto *p = qobject_cast<const QPlainTextEdit *>(field)) {
+        const QVariant whole = p->property(kWholeText);
+        return whole.isValid() ? whole.toString() : p->toPlainText();
+    }
     return {};
 }
 

@@ -180,6 +180,9 @@ private:
     static void setFieldText(QWidget *field, const QString &text);
     // Set on a text box whose caret is to go to the top when it is entered.
     static const char *const kCaretPending;
+    // A description longer than this is shown cut and kept whole (property kWholeText).
+    static constexpr qsizetype kLongestShownText = 100000;
+    static const char *const kWholeText;
 
     CatalogueSession &m_session;
     std::array<QWidget *, db::kMainColumnCount> m_fields{}; // the entry's boxes, in table order

@@ -29,9 +29,11 @@ FrmMain *Main()
     auto *session = new CatalogueSession;
     FrmMain *main = nullptr;
     // Start-up cannot go on: say why and end (EndProgram also drops the busy pointer).
+    // The program's own findings are said in words alone: their number would tell the user nothing.
     const auto stop = [&](int number, const QString &text) {
-        feedback::msgBox(errortext::numbered(number, text), feedback::Buttons::OkOnly, feedback::Icon::Critical,
-                         feedback::kAppTitle);
+        feedback::msgBox(number == db::ErrUnspecified ? text : errortext::numbered(number, text),
+                         feedback::Buttons::OkOnly, feedback::Icon::Critical, feedback::kAppTitle);
+        g.exitCode = 1;
         session->EndProgram();
     };
     try {

@@ -281,6 +281,36 @@ private slots:
         QCOMPARE(fx->endProgramCalls(), 0);
     }
 
+    // A data folder that cannot be made: the box says why and how to choose
+    // another (in words, without a number), and the process ends with status 1.
+    void aFirstStartWhoseFolderCannotBeMadeSaysWhyAndEndsWithAFailure()
+    {
+        if (QFileInfo::exists(QCoreApplication::applicationDirPath() + "/Cinefile.mdb"))
+            QSKIP("a catalogue kept beside the test programs comes before the data folder");
+        QTemporaryDir xdg;
+        QFile blocker(xdg.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where a folder is to be made
+        blocker.close();
+        const QByteArray was = qgetenv("XDG_DATA_HOME");
+        const QString appName = QCoreApplication::applicationName();
+        qputenv("XDG_DATA_HOME", xdg.filePath("file").toLocal8Bit());
+        NameTheProgram();
+        const auto back = qScopeGuard([&] {
+            QCoreApplication::setApplicationName(appName);
+            qputenv("XDG_DATA_HOME", was);
+            modMain().exitCode = 0;
+        });
+        feedback::testing::reset();
+        std::unique_ptr<FrmMain> main(Main());
+        QVERIFY(!main);
+        QCOMPARE(fx->endProgramCalls(), 1);
+        QCOMPARE(modMain().exitCode, 1);
+        const QString text = feedback::testing::lastBox().text;
+        QVERIFY2(text.contains("could not be made: Not a directory"), qPrintable(text));
+        QVERIFY(text.contains("REELQUIST_HOME"));
+        QVERIFY(!text.contains("Error#") && !text.contains("2147467259"));
+    }
+
     void firstStartLaysTheCatalogueInTheDataFolderAndSaysWhereOnce()
     {
         if (QFileInfo::exists(QCoreApplication::applicationDirPath() + "/Cinefile.mdb"))

@@ -363,10 +363,10 @@ private slots:
                                    << "the catalogue file is damaged (";
         QTest::newRow("foreign SQLite") << QByteArray("create") << "is not a Reelquist catalogue: it has no table Main.";
         // Made from a real catalogue (see below); damage names the way back.
-        QTest::newRow("cut short") << QByteArray("cut") << "Put back a copy of it, such as Cinefile.BAK";
-        QTest::newRow("junk after the header") << QByteArray("junk") << "Put back a copy of it, such as Cinefile.BAK";
-        QTest::newRow("schema page flipped") << QByteArray("flip") << "Put back a copy of it, such as Cinefile.BAK";
-        QTest::newRow("bad page size") << QByteArray("pagesize") << "Put back a copy of it, such as Cinefile.BAK";
+        QTest::newRow("cut short") << QByteArray("cut") << "put back a copy of it, such as Cinefile.BAK";
+        QTest::newRow("junk after the header") << QByteArray("junk") << "put back a copy of it, such as Cinefile.BAK";
+        QTest::newRow("schema page flipped") << QByteArray("flip") << "put back a copy of it, such as Cinefile.BAK";
+        QTest::newRow("bad page size") << QByteArray("pagesize") << "put back a copy of it, such as Cinefile.BAK";
         QTest::newRow("locked by another program") << QByteArray("lock") << "in use by another program";
         QTest::newRow("Main lacks columns") << QByteArray("columns")
                                             << "its table Main has no column Rated, Description.";

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+// What an opened file holds besides the catalogue, and where it lies: the
+// checks made once when the catalogue is opened. The session decides what
+// to tell the user; nothing here asks or changes anything unless told to.
+namespace db::check {
+
+// A trigger or view in the file that the program did not make.
+struct SchemaObject {
+    QString type;  // "trigger" or "view"
+    QString name;
+    QString table; // the table a trigger is on
+};
+
+struct Findings {
+    bool hasMain = false;
+    bool mainIsView = false;     // "Main" is a view, not a table
+    QStringList missingColumns;  // columns of Main the file lacks
+    QList<SchemaObject> foreign; // never run by the program (its connections do not run them)
+    QString sharedFileSystem;    // the file lies on a network or user-space file system of this kind
+
+    bool isCatalogue() const { return hasMain && !mainIsView && missingColumns.isEmpty(); }
+    // Why the file at path is no catalogue, in the program's words; empty when it is one.
+    QString refusal(const QString &path) const;
+};
+
+// Inspects an open connection's file. Throws DbError when it cannot be read.
+Findings inspect(Connection &c);
+
+// The kind of network or user-space (FUSE) file system path lies on, such as
+// "NFS" or "FUSE", or empty for a local one. Locks there may not hold
+// between two programs.
+QString sharedFileSystemOf(const QString &path);
+// The same from a statfs() type number.
+QString sharedFileSystemNamed(unsigned long magic);
+// Tests put a file system type in place of the one statfs() reports.
+inline std::function<unsigned long(const QString &)> fileSystemTypeHook;
+
+// One line for each object, for a message.
+QString describe(const QList<SchemaObject> &objects);
+
+// Keeps a copy of the catalogue as it is now beside it ("Cinefile (before
+// cleaning).mdb", numbered when taken), then removes the objects, all in one
+// transaction that keeps other writers out. Returns the copy's name. Throws
+// DbError, and then the file is unchanged.
+QString removeForeign(Connection &c, const QList<SchemaObject> &objects);
+
+} // namespace db::check
