@@ -253,6 +253,28 @@ private slots:
         QCOMPARE(stored("Description", "000002").toString(), QStringLiteral("Said there"));
     }
 
+    void aNumberTheOtherCopyTookIsWarnedOfBeforeItIsStored()
+    {
+        open();
+        OtherCopy other(fx->dir());
+        w->CmdAdd_Click();
+        QCOMPARE(w->txtMediaNo->text(), QStringLiteral("4"));
+        other.ask(QStringLiteral("add 000004 Zulu"));
+        other.ask(QStringLiteral("add 000005 Heat"));
+        w->txtTitle->setText(QStringLiteral("Ran"));
+        fbt::reset();
+        w->CmdAdd_Click();
+        // The warning a typed duplicate gets, and nothing stored yet.
+        QCOMPARE(fbt::beeps(), 1);
+        QCOMPARE(boxTexts(), QStringLiteral("Duplicate MediaNo Number!"));
+        QCOMPARE(count(QStringLiteral("MediaNo = '000004'")), 1);
+        QCOMPARE(w->txtTitle->text(), QStringLiteral("Ran"));
+        // Insert again: stored, as a warned duplicate is; the next proposal skips what the other copy took.
+        w->CmdAdd_Click();
+        QCOMPARE(count(QStringLiteral("MediaNo = '000004'")), 2);
+        QCOMPARE(w->txtMediaNo->text(), QStringLiteral("000006"));
+    }
+
     void aCatalogueReplacedByTheOtherCopyIsReopened_data()
     {
         QTest::addColumn<bool>("otherReplaces");
