@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -66,8 +67,11 @@ Answer WidgetFeedback::showBox(const feedback::Shown &shown)
     QMessageBox box(iconOf(shown.icon), shown.title, shown.text, QMessageBox::NoButton, QApplication::activeWindow());
     for (qsizetype i = 0; i < choices.size(); ++i) {
         QPushButton *b = box.addButton(standardOf(choices[i]));
-        if (i < shown.labels.size() && !shown.labels[i].isEmpty())
+        if (i < shown.labels.size() && !shown.labels[i].isEmpty()) {
+            // A button of its own says what it does; a Yes or No icon would say otherwise.
             b->setText(shown.labels[i]);
+            b->setIcon(QIcon());
+        }
     }
     box.setDefaultButton(standardOf(shown.defaultButton));
     if (choices.contains(Answer::Cancel))

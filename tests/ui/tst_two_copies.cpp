@@ -210,6 +210,8 @@ private slots:
             QCOMPARE(stored("Title", "000002").toString(), QStringLiteral("Casablanca II"));
             QCOMPARE(stored("Description", "000002").toString(), QStringLiteral("Said here"));
             QCOMPARE(shownTitle, QStringLiteral("Casablanca II"));
+            if (otherSavesFirst)
+                QCOMPARE(w->lblMsgBar1->text(), QStringLiteral("Record Updated and merged"));
         } else {
             // Asked, naming the field and both texts.
             for (const char *named : {"changed a field you changed too", "Title", "\"Casablanca III\"",
@@ -243,7 +245,7 @@ private slots:
         QCOMPARE(w->txtTitle->text(), QStringLiteral("Casablanca II"));
         QCOMPARE(w->txtDescription->toPlainText(), QStringLiteral("Said there"));
         QVERIFY(w->RecordChanged);
-        QVERIFY2(w->lblMsgBar1->text().contains(QLatin1String("not saved")), qPrintable(w->lblMsgBar1->text()));
+        QCOMPARE(w->lblMsgBar1->text(), QStringLiteral("Not saved: your Title"));
         // Update again, having seen both: the typed title is stored, and nothing else changes.
         fbt::reset();
         w->CmdUpdate_Click();

@@ -225,12 +225,11 @@ bool FrmMain::settleSave(const SaveResult &result, const std::array<QString, db:
         RecordChanged = true;
         SaveRequested = true;
         setDefaultButton(CmdUpdate);
-        lblMsgBar1->setText(QStringLiteral("Kept what is stored; your %1 is shown, not saved")
-                                .arg(names.join(QStringLiteral(", "))));
+        lblMsgBar1->setText(QStringLiteral("Not saved: your %1").arg(names.join(QStringLiteral(", "))));
         return false;
     }
     case Outcome::Merged:
-        lblMsgBar1->setText(QStringLiteral("Record Updated, with another program's changes"));
+        lblMsgBar1->setText(QStringLiteral("Record Updated and merged"));
         break;
     case Outcome::Written:
     case Outcome::WroteMine:
