@@ -44,11 +44,12 @@ QList<Answer> answersOf(Buttons b)
     return {Answer::Ok};
 }
 
-Answer msgBox(const QString &text, Buttons buttons, Icon icon, const QString &title, int defaultIndex)
+Answer msgBox(const QString &text, Buttons buttons, Icon icon, const QString &title, int defaultIndex,
+              const QList<QString> &labels)
 {
     const QList<Answer> choices = answersOf(buttons);
     const Answer def = choices.value(defaultIndex, choices.first());
-    Shown shown{text, title.isEmpty() ? kAppTitle : title, icon, buttons, def, def};
+    Shown shown{text, title.isEmpty() ? kAppTitle : title, icon, buttons, def, def, labels};
 
     TestState &s = state();
     if (s.enabled) {

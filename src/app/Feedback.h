@@ -24,6 +24,8 @@ struct Shown {
     Buttons buttons = Buttons::OkOnly;
     Answer defaultButton = Answer::Ok;
     Answer answer = Answer::Ok;
+    // The buttons' own texts, in the order of answersOf(buttons); empty: the usual ones.
+    QList<QString> labels;
 };
 
 // What the windows give the core to reach the user with. Installed once at
@@ -49,7 +51,7 @@ QList<Answer> answersOf(Buttons buttons);
 // Shows a box; an empty title shows the application title. defaultIndex picks
 // the default among the buttons (0 = first). Returns the button pressed.
 Answer msgBox(const QString &text, Buttons buttons = Buttons::OkOnly, Icon icon = Icon::None,
-              const QString &title = {}, int defaultIndex = 0);
+              const QString &title = {}, int defaultIndex = 0, const QList<QString> &labels = {});
 void beep();
 // Asks for a file to write (forSaving) or to read, starting at startPath;
 // empty when the user declined. A file to write that exists is confirmed first.

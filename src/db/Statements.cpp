@@ -98,6 +98,22 @@ QString sameEntry()
     return QStringLiteral("entry_signature(%1) = ?").arg(mainColumnNames().join(QStringLiteral(", ")));
 }
 
+QString storedEntry()
+{
+    const QString columns = mainColumnNames().join(QStringLiteral(", "));
+    return QStringLiteral("SELECT %1, entry_signature(%1) FROM Main WHERE %2 = ?").arg(columns, kEntryKey);
+}
+
+QString updateEntryColumns(const QStringList &columns)
+{
+    // Only names of Main's columns are written here; every value is bound.
+    QStringList sets;
+    for (const QString &c : columns)
+        if (columnNamed(c))
+            sets.append(quoted(c) + QStringLiteral(" = ?"));
+    return QStringLiteral("UPDATE Main SET %1 WHERE %2 = ?").arg(sets.join(QStringLiteral(", ")), kEntryKey);
+}
+
 QString lookupValues(Lookup list)
 {
     const LookupTable &t = lookupTable(list);

@@ -28,6 +28,14 @@ inline const QString kActorNames =
 QString entryByRowId();
 // An entry whose nine values are exactly these, as stored (a signature bound).
 QString sameEntry();
+// The column that names an entry in the checks a save makes against another
+// program's changes.
+inline const QString kEntryKey = QStringLiteral("rowid");
+// One entry as stored now, by its key: its nine columns, then their signature.
+QString storedEntry();
+// Writes the named columns of Main into one entry, by its key (the values
+// bound in the columns' order, the key last).
+QString updateEntryColumns(const QStringList &columns);
 // The columns of table Main, in table order.
 inline const QString kMainColumns = QStringLiteral("PRAGMA table_info(Main)");
 // The report title's one row.

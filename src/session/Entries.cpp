@@ -8,6 +8,8 @@
 #include "db/Statements.h"
 #include "session/Steps.h"
 
+#include <QSqlQuery>
+
 using feedback::Buttons;
 using feedback::Icon;
 using steps::skipping;
@@ -29,12 +31,65 @@ QString countText(qint64 n)
     return QString::number(n) + (n == 1 ? QStringLiteral(" Movie ") : QStringLiteral(" Movies "));
 }
 
+// Whether a stored value is another than the one shown (a Null is not an empty text here).
+bool differs(const QVariant &shown, const QVariant &stored)
+{
+    if (shown.isNull() || stored.isNull())
+        return shown.isNull() != stored.isNull();
+    return shown.toString() != stored.toString();
+}
+
+// Row ids are reused after a delete: until every film carries an identity of
+// its own, a row that now holds another media number holds another film.
+bool sameFilm(const EntryValues &shown, const EntryValues &stored)
+{
+    const size_t n = size_t(db::Col::MediaNo);
+    return !differs(shown[n], stored[n]);
+}
+
+// A value as a question names it: on one line, not too long to read.
+QString quotedValue(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("(empty)");
+    QString line = text.simplified();
+    if (line.size() > 60)
+        line = line.left(57) + QStringLiteral("...");
+    return QLatin1Char('"') + line + QLatin1Char('"');
+}
+
+QString sameFieldsQuestion(const QList<FieldConflict> &conflicts)
+{
+    QString text = conflicts.size() == 1
+        ? QStringLiteral("Another program changed this entry after it was shown here, and changed a field you "
+                         "changed too:\r\n")
+        : QStringLiteral("Another program changed this entry after it was shown here, and changed fields you "
+                         "changed too:\r\n");
+    for (const FieldConflict &f : conflicts)
+        text += QStringLiteral("\r\n%1\r\n    yours: %2\r\n    stored: %3")
+                    .arg(QLatin1String(db::column(f.column).caption), quotedValue(f.mine), quotedValue(f.theirs));
+    text += QStringLiteral("\r\n\r\nWrite Mine: store what you typed over what is stored.\r\n"
+                           "Keep Stored: keep what is stored; your other changes are saved, and what you "
+                           "typed in %1 stays on screen, not saved, until you click Update.")
+                .arg(conflicts.size() == 1 ? QStringLiteral("that field") : QStringLiteral("those fields"));
+    return text;
+}
+
+const QString kDeletedQuestion = QStringLiteral(
+    "Another program deleted this entry after it was shown here, so your changes were not saved.\r\n\r\n"
+    "Yes: store what is shown as a new entry.\r\n"
+    "No: drop your changes and see the catalogue as it is now.\r\n"
+    "Cancel: keep what you typed on screen; nothing is written.");
+
 } // namespace
 
 Entries::Entries(SessionHost &host, QObject *parent) : QObject(parent), m_host(host)
 {
     // Connected first, so it runs before any window shows the new entry.
-    connect(this, &Entries::currentEntryChanged, this, [this] { m_shownSignature.clear(); });
+    connect(this, &Entries::currentEntryChanged, this, [this] {
+        m_shownSignature.clear();
+        m_hasShown = false;
+    });
 }
 
 Entries::~Entries() = default;
@@ -59,12 +114,35 @@ EntryValues Entries::currentEntry() const
         }
     }
     m_shownSignature.clear();
+    m_hasShown = false;
     try {
         if (rs.isOpen() && !rs.isEditing())
             m_shownSignature = rs.signature();
     } catch (const db::DbError &) {
     }
+    if (!m_shownSignature.isEmpty()) {
+        // Kept as shown: a save writes what the user changed against it.
+        m_shownValues = values;
+        m_shownKey = entryKey(rs);
+        m_hasShown = true;
+    }
     return values;
+}
+
+qint64 Entries::entryKey(const db::Recordset &rs)
+{
+    return rs.keys().value(rs.position(), -1);
+}
+
+void Entries::noteShownEntry(db::Recordset &rs)
+{
+    if (!m_hasShown)
+        currentEntry();
+    if (m_hasShown)
+        return;
+    rs.value(QStringLiteral("MediaNo")); // no entry at all: "no current row"
+    throw db::DbError(db::ErrRowDeleted, QStringLiteral("The entry shown is no longer in the catalogue; "
+                                                        "nothing was written."));
 }
 
 void Entries::requireShownEntry(db::Recordset &rs) const
@@ -165,11 +243,16 @@ void Entries::reopenCatalogue()
                            {m_criteria.from, m_criteria.to});
     // Back to the entry shown, found by its values; where it is gone, the first one.
     db::Recordset &rs = shownRecordset();
+    bool found = false;
     skipping([&] {
         rs.moveFirst();
-        if (!m_reopenShown.isEmpty() && !rs.findWhere(db::sql::sameEntry(), {m_reopenShown}))
+        found = !m_reopenShown.isEmpty() && rs.findWhere(db::sql::sameEntry(), {m_reopenShown});
+        if (!found)
             rs.moveFirst();
     });
+    // The entry shown keeps its place in the new file only when it is found there.
+    if (m_hasShown)
+        m_shownKey = found ? entryKey(rs) : -1;
     if (!m_inAddMode) {
         skipping([&] { m_recordCount = m_main.recordCount(); });
         if (m_criteria.active)
@@ -363,27 +446,158 @@ void Entries::leaveCriteriaMode(bool bookmarkOption)
 
 // ---- Entries ------------------------------------------------------------------------
 
+Entries::Attempt Entries::mergeAndWrite(const EntryTexts &texts, Resolve resolve, const QByteArray &asked)
+{
+    db::Connection &c = m_host.connection();
+    Attempt a;
+    // Read and written in one write transaction: nothing comes between.
+    db::Transaction t(c);
+    EntryValues stored;
+    a.gone = m_shownKey < 0;
+    if (!a.gone) {
+        QSqlQuery q = c.prepare(db::sql::storedEntry());
+        q.addBindValue(m_shownKey);
+        if (!q.exec())
+            db::throwQueryError(q, QStringLiteral("The entry could not be read"));
+        if (q.next()) {
+            for (size_t i = 0; i < stored.size(); ++i)
+                stored[i] = q.value(int(i));
+            a.storedSignature = q.value(int(stored.size())).toByteArray();
+        } else {
+            a.gone = true;
+        }
+    }
+    if (a.gone || !sameFilm(m_shownValues, stored)) {
+        a.gone = true;
+        return a;
+    }
+    const bool othersWrote = a.storedSignature != m_shownSignature;
+    QStringList columns;
+    QVariantList values;
+    for (const db::Column &col : db::mainColumns()) {
+        const size_t i = size_t(col.id);
+        const QString mine = db::storedText(col.id, texts[i]);
+        const QVariant &shown = m_shownValues[i];
+        // A column whose text is the one shown is left out: it keeps its
+        // stored value byte for byte (a Null, or text that is not UTF-8).
+        const bool changedHere = shown.isNull() ? !mine.isEmpty() : shown.toString() != mine;
+        const bool changedThere = othersWrote && differs(shown, stored[i]);
+        if (changedThere && !changedHere)
+            a.othersChanged = true;
+        if (!changedHere)
+            continue;
+        if (changedThere) {
+            if (stored[i].toString() == mine)
+                continue; // both made the same change
+            a.conflicts.append({col.id, mine, stored[i].toString()});
+            if (resolve != Resolve::MineWins)
+                continue;
+        }
+        columns.append(QLatin1String(col.name));
+        values.append(mine);
+    }
+    // Fields both changed wait for the user, who answers about the entry as stored when asked.
+    if (!a.conflicts.isEmpty() && (resolve == Resolve::Ask || a.storedSignature != asked))
+        return a;
+    if (!columns.isEmpty()) {
+        QSqlQuery q = c.prepare(db::sql::updateEntryColumns(columns));
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        q.addBindValue(m_shownKey);
+        if (!q.exec())
+            db::throwQueryError(q, QStringLiteral("The entry could not be saved"));
+    }
+    t.commit();
+    a.written = true;
+    // The entry as stored now is the one the window stands on.
+    db::Recordset &rs = shownRecordset();
+    skipping([&] { rs.rereadRow(); });
+    currentEntry();
+    return a;
+}
+
 void Entries::UpdateEntry(const EntryTexts &texts)
 {
     m_host.catchUpWithFile();
     db::Recordset &rs = shownRecordset();
+    m_conflicts.clear();
     try {
-        requireShownEntry(rs);
-        // A column whose text is the one shown is left out: it keeps its
-        // stored value byte for byte (a Null, or text that is not UTF-8).
-        for (const db::Column &c : db::mainColumns()) {
-            const QString name = QLatin1String(c.name);
-            const QString text = db::storedText(c.id, texts[size_t(c.id)]);
-            const QVariant read = rs.value(name);
-            if (read.isNull() ? !text.isEmpty() : read.toString() != text)
-                rs.setValue(name, text);
+        noteShownEntry(rs);
+        const Attempt a = mergeAndWrite(texts, Resolve::Ask, {});
+        if (a.gone)
+            throw db::DbError(db::ErrRowDeleted, QStringLiteral("Another program deleted this entry after it was "
+                                                                "shown here; nothing was written."));
+        if (!a.written) {
+            m_conflicts = a.conflicts;
+            throw db::DbError(db::ErrRowChanged, QStringLiteral("Another program changed the same fields of this "
+                                                                "entry after it was shown here; nothing was written."));
         }
-        rs.update();
     } catch (const db::DbError &e) {
-        rs.cancelUpdate();
-        if (!e.isConflict())
+        if (!e.isConflict() && !e.isNoCurrentRow())
             m_host.catchUpWithFile(); // swapped while writing: nothing reached the new file
         throw;
+    }
+}
+
+SaveResult Entries::SaveEntry(const EntryTexts &texts)
+{
+    m_host.catchUpWithFile();
+    db::Recordset &rs = shownRecordset();
+    m_conflicts.clear();
+    Resolve resolve = Resolve::Ask;
+    QByteArray asked;
+    // Asked again as long as another program keeps changing the entry under the answer.
+    for (;;) {
+        Attempt a;
+        try {
+            noteShownEntry(rs);
+            a = mergeAndWrite(texts, resolve, asked);
+        } catch (const db::DbError &e) {
+            if (e.isNoCurrentRow())
+                throw;
+            if (!e.isConflict()) {
+                m_host.catchUpWithFile(); // swapped while writing: nothing reached the new file
+                throw;
+            }
+            a.gone = true;
+        }
+        if (a.written) {
+            SaveResult r;
+            if (resolve == Resolve::MineWins && !a.conflicts.isEmpty()) {
+                r.outcome = SaveResult::Outcome::WroteMine;
+            } else if (resolve == Resolve::StoredWins && !a.conflicts.isEmpty()) {
+                r.outcome = SaveResult::Outcome::KeptStored;
+                for (const FieldConflict &f : a.conflicts)
+                    r.typedKept.append(f.column);
+            } else if (a.othersChanged) {
+                r.outcome = SaveResult::Outcome::Merged;
+            } else {
+                return r; // what the window shows is what is stored
+            }
+            m_conflicts = a.conflicts;
+            emit currentEntryChanged(); // the entry as stored now, with both sides' changes
+            return r;
+        }
+        if (a.gone) {
+            switch (feedback::msgBox(kDeletedQuestion, Buttons::YesNoCancel, Icon::Exclamation,
+                                     QStringLiteral("Update Record"), 2)) {
+            case feedback::Answer::Yes:
+                StoreAsNewEntry(texts);
+                return {SaveResult::Outcome::StoredAsNew, {}};
+            case feedback::Answer::No:
+                ShowStoredEntry();
+                return {SaveResult::Outcome::Dropped, {}};
+            default:
+                return {SaveResult::Outcome::Cancelled, {}};
+            }
+        }
+        m_conflicts = a.conflicts;
+        const feedback::Answer answer =
+            feedback::msgBox(sameFieldsQuestion(a.conflicts), Buttons::YesNo, Icon::Exclamation,
+                             QStringLiteral("Update Record"), 1,
+                             {QStringLiteral("Write Mine"), QStringLiteral("Keep Stored")});
+        resolve = answer == feedback::Answer::Yes ? Resolve::MineWins : Resolve::StoredWins;
+        asked = a.storedSignature;
     }
 }
 
@@ -391,7 +605,7 @@ void Entries::OverwriteEntry(const EntryTexts &texts)
 {
     db::Recordset &rs = shownRecordset();
     rs.rereadRow();
-    m_shownSignature = rs.signature(); // the stored entry is now the one written over
+    currentEntry(); // the stored entry is now the one written over
     UpdateEntry(texts);
 }
 
@@ -446,6 +660,7 @@ void Entries::ShowStoredEntry()
 std::optional<qint64> Entries::BeginAddMode()
 {
     m_host.catchUpWithFile();
+    m_warnedMediaNo.clear();
     m_savedPosition = {};
     skipping([&] { m_savedPosition = m_main.bookmark(); });
     SaveViewOrder();
@@ -468,19 +683,60 @@ std::optional<qint64> Entries::BeginAddMode()
     return next;
 }
 
-void Entries::InsertEntry(const EntryTexts &texts)
+bool Entries::InsertEntry(const EntryTexts &texts)
 {
     m_host.catchUpWithFile();
+    db::Connection &c = m_host.connection();
     db::Recordset &rs = m_main;
+    const QString number = texts[size_t(db::Col::MediaNo)];
+    bool added = false;
     try {
+        // Looked up again in the transaction that writes: another copy may
+        // have stored the number since it was proposed or looked up here.
+        db::Transaction t(c);
+        if (number != m_warnedMediaNo) {
+            QSqlQuery q = c.prepare(db::sql::kMediaNoExists);
+            q.addBindValue(number);
+            if (!q.exec())
+                db::throwQueryError(q, QStringLiteral("The media number could not be looked up"));
+            if (q.next()) {
+                m_warnedMediaNo = number; // warned now: the next insert stores it
+                return false;
+            }
+        }
         rs.addNew();
-        for (const db::Column &c : db::mainColumns())
-            rs.setValue(QLatin1String(c.name), texts[size_t(c.id)]);
+        for (const db::Column &col : db::mainColumns())
+            rs.setValue(QLatin1String(col.name), texts[size_t(col.id)]);
         rs.update();
+        added = true;
+        t.commit();
     } catch (const db::DbError &) {
         skipping([&] { rs.cancelUpdate(); });
+        if (added)
+            skipping([&] { rs.catchUp(); }); // the entry the set took in was rolled back
         throw;
     }
+    m_warnedMediaNo.clear();
+    return true;
+}
+
+qint64 Entries::NextFreeMediaNo(qint64 inserted)
+{
+    // Numbers another copy took meanwhile are skipped (read now, not when add mode began).
+    qint64 next = inserted + 1;
+    try {
+        QSqlQuery q = m_host.connection().prepare(db::sql::kMediaNoExists);
+        for (int tries = 0; tries < 1000000; ++tries, ++next) {
+            q.bindValue(0, medianumber::sixDigitForm(QString::number(next)));
+            if (!q.exec())
+                break;
+            if (!q.next())
+                break;
+            q.finish();
+        }
+    } catch (const db::DbError &) {
+    }
+    return next;
 }
 
 void Entries::LeaveAddMode(bool toSavedPosition)
@@ -566,7 +822,10 @@ bool Entries::MediaNoExists(const QString &mediaNo)
         db::Recordset rs;
         rs.open(m_host.connection(), db::sql::kMediaNoExists, db::CursorType::Static, db::LockType::ReadOnly,
                 {mediaNo});
-        return !rs.eof();
+        if (rs.eof())
+            return false;
+        m_warnedMediaNo = mediaNo;
+        return true;
     } catch (const db::DbError &) {
         return false; // a look-up that cannot run warns of nothing
     }

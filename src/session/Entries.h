@@ -17,6 +17,30 @@ using EntryValues = std::array<QVariant, db::kMainColumnCount>;
 // The texts of an entry as the user typed them, in table order.
 using EntryTexts = std::array<QString, db::kMainColumnCount>;
 
+// A field that both the window and another program changed since the entry
+// was shown, to different texts.
+struct FieldConflict {
+    db::Col column;
+    QString mine;   // as typed here (and as it would be stored)
+    QString theirs; // as stored now
+};
+
+// How a save ended.
+struct SaveResult {
+    enum class Outcome {
+        Written,     // the changes are stored
+        Merged,      // stored, together with another program's changes to other fields
+        WroteMine,   // both changed one field; the user chose to store what was typed here
+        KeptStored,  // both changed one field; what is stored stays, the user's other changes are stored
+        StoredAsNew, // another program deleted the entry; the typed one is stored as a new entry
+        Dropped,     // another program deleted the entry; the catalogue is shown as it is
+        Cancelled,   // nothing written; what was typed stays for another try
+    };
+    Outcome outcome = Outcome::Written;
+    // KeptStored: the fields whose typed text stays on screen, not stored.
+    QList<db::Col> typedKept;
+};
+
 // A criteria search: the main window shows only the entries whose field lies
 // between two texts, until the search is reset.
 struct Criteria {
@@ -116,12 +140,22 @@ public:
     void ShowCriteriaCount();
 
     // ---- Entries ------------------------------------------------------------
-    // Writes the typed texts into the shown entry, list texts cut to their
-    // columns' lengths. Throws DbError; nothing is written then.
-    // Only the columns whose text differs from the shown entry's are written,
-    // and only while the stored entry is still the one shown: otherwise
-    // nothing is written and a DbError with isConflict() tells why.
+    // Saves the typed texts into the shown entry (Update, and Yes to "Save
+    // Changes?"). What the user changed, measured against the entry as it was
+    // shown, is written over the entry as it is stored now, so another
+    // program's changes to other fields stay. When both changed one field to
+    // different texts, or the other program deleted the entry, the user is
+    // asked; the default answer loses nothing. The window shows the stored
+    // entry again (currentEntryChanged) unless the outcome is Written or
+    // Cancelled. Throws DbError (nothing written) when the catalogue cannot be written.
+    SaveResult SaveEntry(const EntryTexts &texts);
+    // The same without asking: writes the typed texts as SaveEntry merges
+    // them, list texts cut to their columns' lengths. When both changed one
+    // field (conflicts() names them) or the entry is gone, nothing is written
+    // and a DbError with isConflict() tells why. Throws DbError.
     void UpdateEntry(const EntryTexts &texts);
+    // The fields the last save found changed here and there, to different texts.
+    const QList<FieldConflict> &conflicts() const { return m_conflicts; }
     // After a conflict: the stored entry is read again and the typed texts
     // written over it (what is stored then matches the window). Throws DbError.
     void OverwriteEntry(const EntryTexts &texts);
@@ -134,8 +168,14 @@ public:
     // Reopens the catalogue for adding; returns the number after the largest
     // stored media number, or nothing when there is none.
     std::optional<qint64> BeginAddMode();
-    // Stores a new entry as typed. Throws DbError; nothing is written then.
-    void InsertEntry(const EntryTexts &texts);
+    // Stores a new entry as typed, unless another program stored its media
+    // number since it was proposed or last looked up here: then nothing is
+    // written, false is returned, and the caller warns of the duplicate (a
+    // second insert of the same number stores it). Throws DbError; nothing is
+    // written then.
+    bool InsertEntry(const EntryTexts &texts);
+    // The number to propose after an insert of `inserted`: the next one no entry has.
+    qint64 NextFreeMediaNo(qint64 inserted);
     // Back to the saved view, at the saved entry when toSavedPosition.
     void LeaveAddMode(bool toSavedPosition);
     // Deletes the shown entry (the question was asked) and shows the next one.
@@ -144,7 +184,8 @@ public:
     void ShowRecordCount();
     // The stored number of entries, as Repair/Compact reports it ("N Movies ").
     void ShowStoredCount();
-    // Whether an entry has this media number (a look-up that cannot run says no).
+    // Whether an entry has this media number (a look-up that cannot run says
+    // no). A number found is one the user is warned of: an insert stores it.
     bool MediaNoExists(const QString &mediaNo);
 
     // ---- The catalogue file ---------------------------------------------------
@@ -169,6 +210,24 @@ private:
     // Throws ErrRowDeleted when the record set no longer stands on the entry shown.
     void requireShownEntry(db::Recordset &rs) const;
 
+    // How a save settles fields both sides changed.
+    enum class Resolve { Ask, MineWins, StoredWins };
+    struct Attempt {
+        bool written = false;
+        bool gone = false;          // the entry shown is no longer stored
+        bool othersChanged = false; // the other program changed fields this one did not
+        QList<FieldConflict> conflicts;
+        QByteArray storedSignature; // the stored entry the attempt found
+    };
+    // Reads the stored entry and, in the same write transaction, writes the
+    // typed changes over it when nothing stands in the way (with `resolve`,
+    // only while the stored entry is still `asked`). Throws DbError.
+    Attempt mergeAndWrite(const EntryTexts &texts, Resolve resolve, const QByteArray &asked);
+    // The key of the entry a record set stands on, as the save's checks name it.
+    static qint64 entryKey(const db::Recordset &rs);
+    // Makes sure the entry shown is noted (a save before anything was shown).
+    void noteShownEntry(db::Recordset &rs);
+
     SessionHost &m_host;
     db::Recordset m_main;        // MainRecordset
     db::Recordset m_criteriaSet; // CriteriaRecordset
@@ -181,6 +240,13 @@ private:
     db::Bookmark m_bookmarkPosition;
     QString m_savedViewField;
     mutable QByteArray m_shownSignature; // the entry the window shows, as read
+    // The entry as the window showed it, and its key: a save writes what the
+    // user changed against it.
+    mutable EntryValues m_shownValues;
+    mutable qint64 m_shownKey = -1;
+    mutable bool m_hasShown = false;
+    QList<FieldConflict> m_conflicts;
+    QString m_warnedMediaNo; // a media number the user was warned is taken
     qint64 m_othersVersion = -1;         // other programs' commits, when last caught up with
     // What was shown when the file was let go, to find it again.
     QByteArray m_reopenShown;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 
 using feedback::Answer;
 using feedback::Icon;
@@ -63,8 +65,14 @@ Answer WidgetFeedback::showBox(const feedback::Shown &shown)
     const QList<Answer> choices = feedback::answersOf(shown.buttons);
     NormalPointer pointer;
     QMessageBox box(iconOf(shown.icon), shown.title, shown.text, QMessageBox::NoButton, QApplication::activeWindow());
-    for (Answer a : choices)
-        box.addButton(standardOf(a));
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        QPushButton *b = box.addButton(standardOf(choices[i]));
+        if (i < shown.labels.size() && !shown.labels[i].isEmpty()) {
+            // A button of its own says what it does; a Yes or No icon would say otherwise.
+            b->setText(shown.labels[i]);
+            b->setIcon(QIcon());
+        }
+    }
     box.setDefaultButton(standardOf(shown.defaultButton));
     if (choices.contains(Answer::Cancel))
         box.setEscapeButton(standardOf(Answer::Cancel));

@@ -6,9 +6,13 @@
 // Commands:
 //   goto MEDIANO          show the entry with this media number
 //   set COLUMN TEXT       type TEXT into the field of COLUMN (as a user would replace it)
-//   answer yes|no|ok         the answer to the next box
+//   answer yes|no|ok|cancel  the answer to the next box
 //   update | delete | next | compact | deleteall
 //   add MEDIANO TITLE     add one entry in add mode, then leave add mode
+//   addmode               begin add mode (the number proposed is the first field)
+//   number MEDIANO        type a media number in add mode
+//   insert TITLE          type the title and click Insert
+//   leave                 leave add mode by Esc
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "session/CatalogueSession.h"
@@ -71,9 +75,10 @@ int main(int argc, char *argv[])
             setField(w.fieldFor(rest.section(QLatin1Char(' '), 0, 0)), rest.section(QLatin1Char(' '), 1));
             w.MarkChanged();
         } else if (verb == QLatin1String("answer")) {
-            fbt::answerNext(rest == QLatin1String("yes")  ? feedback::Answer::Yes
-                            : rest == QLatin1String("ok") ? feedback::Answer::Ok
-                                                          : feedback::Answer::No);
+            fbt::answerNext(rest == QLatin1String("yes")      ? feedback::Answer::Yes
+                            : rest == QLatin1String("ok")     ? feedback::Answer::Ok
+                            : rest == QLatin1String("cancel") ? feedback::Answer::Cancel
+                                                              : feedback::Answer::No);
             std::puts("queued");
             std::fflush(stdout);
             continue;
@@ -95,6 +100,15 @@ int main(int argc, char *argv[])
             w.txtMediaNo->setText(rest.section(QLatin1Char(' '), 0, 0));
             w.txtTitle->setText(rest.section(QLatin1Char(' '), 1));
             w.CmdAdd_Click();
+            w.LeaveAddMode(true);
+        } else if (verb == QLatin1String("addmode")) {
+            w.CmdAdd_Click();
+        } else if (verb == QLatin1String("number")) {
+            w.txtMediaNo->setText(rest);
+        } else if (verb == QLatin1String("insert")) {
+            w.txtTitle->setText(rest);
+            w.CmdAdd_Click();
+        } else if (verb == QLatin1String("leave")) {
             w.LeaveAddMode(true);
         }
         QStringList boxes;

@@ -7,6 +7,7 @@
 #include "session/CatalogueSession.h"
 #include "ui/main/FrmMain.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -156,30 +157,39 @@ private slots:
         }
     }
 
-    void editsOfTwoCopiesNeverOverwriteEachOther_data()
+    void editsOfTwoCopiesMergeOrAsk_data()
     {
         QTest::addColumn<bool>("otherSavesFirst");
-        QTest::addColumn<bool>("writeOver");
-        QTest::newRow("other first, see the stored entry") << true << false;
-        QTest::newRow("other first, write over it") << true << true;
-        QTest::newRow("this first, see the stored entry") << false << false;
-        QTest::newRow("this first, write over it") << false << true;
+        QTest::addColumn<bool>("sameField");
+        QTest::addColumn<bool>("writeMine"); // false: the question's default
+        QTest::newRow("other first, different fields") << true << false << false;
+        QTest::newRow("this first, different fields") << false << false << false;
+        QTest::newRow("other first, same field, Enter") << true << true << false;
+        QTest::newRow("this first, same field, Enter") << false << true << false;
+        QTest::newRow("other first, same field, write mine") << true << true << true;
+        QTest::newRow("this first, same field, write mine") << false << true << true;
     }
-    void editsOfTwoCopiesNeverOverwriteEachOther()
+    void editsOfTwoCopiesMergeOrAsk()
     {
         QFETCH(bool, otherSavesFirst);
-        QFETCH(bool, writeOver);
+        QFETCH(bool, sameField);
+        QFETCH(bool, writeMine);
         open();
         OtherCopy other(fx->dir());
         w->CmdLast_Click();
         QCOMPARE(w->txtTitle->text(), QStringLiteral("Casablanca"));
         other.ask(QStringLiteral("goto 000002"));
+        const QString secondEdit = sameField ? QStringLiteral("Title Casablanca III") : QStringLiteral("Description Said here");
         QString boxes, shownTitle;
         if (otherSavesFirst) {
             other.ask(QStringLiteral("set Title Casablanca II"));
             QCOMPARE(other.ask(QStringLiteral("update")).status, QStringLiteral("Record Updated"));
-            w->txtDescription->setPlainText(QStringLiteral("Said here"));
-            fbt::answerNext(writeOver ? Answer::Yes : Answer::No);
+            if (sameField)
+                w->txtTitle->setText(QStringLiteral("Casablanca III"));
+            else
+                w->txtDescription->setPlainText(QStringLiteral("Said here"));
+            if (writeMine)
+                fbt::answerNext(Answer::Yes);
             w->CmdUpdate_Click();
             boxes = boxTexts();
             shownTitle = w->txtTitle->text();
@@ -187,24 +197,84 @@ private slots:
             w->txtTitle->setText(QStringLiteral("Casablanca II"));
             w->CmdUpdate_Click();
             QCOMPARE(w->lblMsgBar1->text(), QStringLiteral("Record Updated"));
-            other.ask(QStringLiteral("set Description Said here"));
-            other.ask(writeOver ? QStringLiteral("answer yes") : QStringLiteral("answer no"));
+            other.ask(QStringLiteral("set ") + secondEdit);
+            if (writeMine)
+                other.ask(QStringLiteral("answer yes"));
             const OtherCopy::Reply r = other.ask(QStringLiteral("update"));
             boxes = r.boxes;
             shownTitle = r.fields.section(QLatin1Char(';'), 3, 3);
         }
-        QVERIFY2(boxes.contains(QLatin1String("changed this entry")), qPrintable(boxes));
-        if (writeOver) {
-            // What the second copy showed is stored, as its user chose.
-            QCOMPARE(stored("Title", "000002").toString(), QStringLiteral("Casablanca"));
-            QCOMPARE(stored("Description", "000002").toString(), QStringLiteral("Said here"));
-        } else {
-            // The first save stands; the second copy now shows it.
+        if (!sameField) {
+            // Both edits are kept, with no question, and the second copy shows them both.
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes));
             QCOMPARE(stored("Title", "000002").toString(), QStringLiteral("Casablanca II"));
-            QVERIFY(stored("Description", "000002").toString() != QLatin1String("Said here"));
+            QCOMPARE(stored("Description", "000002").toString(), QStringLiteral("Said here"));
             QCOMPARE(shownTitle, QStringLiteral("Casablanca II"));
+            if (otherSavesFirst)
+                QCOMPARE(w->lblMsgBar1->text(), QStringLiteral("Record Updated and merged"));
+        } else {
+            // Asked, naming the field and both texts.
+            for (const char *named : {"changed a field you changed too", "Title", "\"Casablanca III\"",
+                                      "\"Casablanca II\""})
+                QVERIFY2(boxes.contains(QLatin1String(named)), qPrintable(boxes));
+            QCOMPARE(stored("Title", "000002").toString(),
+                     writeMine ? QStringLiteral("Casablanca III") : QStringLiteral("Casablanca II"));
+            // Either way what the second user typed is still on screen.
+            QCOMPARE(shownTitle, QStringLiteral("Casablanca III"));
         }
         QCOMPARE(count(), 3);
+    }
+
+    void enterOnTheQuestionLosesNothing()
+    {
+        open();
+        w->CmdLast_Click();
+        QCOMPARE(w->txtTitle->text(), QStringLiteral("Casablanca"));
+        w->txtTitle->setText(QStringLiteral("Casablanca II"));
+        w->CmbCategory->setEditText(QStringLiteral("Drama"));
+        fx->sql("UPDATE Main SET Title = 'Casablanca 2', Description = 'Said there' WHERE MediaNo = '000002'");
+        w->CmdUpdate_Click(); // no answer given: the question takes its default, as Enter does
+        QCOMPARE(fbt::boxes().size(), 1);
+        QCOMPARE(fbt::unanswered(), 1);
+        QCOMPARE(fbt::lastBox().labels, (QList<QString>{"Write Mine", "Keep Stored"}));
+        // The other program's title stays stored; the change nobody else made is stored too.
+        QCOMPARE(stored("Title", "000002").toString(), QStringLiteral("Casablanca 2"));
+        QCOMPARE(stored("Description", "000002").toString(), QStringLiteral("Said there"));
+        QCOMPARE(stored("Category", "000002").toString(), QStringLiteral("Drama"));
+        // What was typed in the field both changed is still shown, as an edit not yet saved.
+        QCOMPARE(w->txtTitle->text(), QStringLiteral("Casablanca II"));
+        QCOMPARE(w->txtDescription->toPlainText(), QStringLiteral("Said there"));
+        QVERIFY(w->RecordChanged);
+        QCOMPARE(w->lblMsgBar1->text(), QStringLiteral("Not saved: your Title"));
+        // Update again, having seen both: the typed title is stored, and nothing else changes.
+        fbt::reset();
+        w->CmdUpdate_Click();
+        QVERIFY(fbt::boxes().isEmpty());
+        QCOMPARE(w->lblMsgBar1->text(), QStringLiteral("Record Updated"));
+        QCOMPARE(stored("Title", "000002").toString(), QStringLiteral("Casablanca II"));
+        QCOMPARE(stored("Description", "000002").toString(), QStringLiteral("Said there"));
+    }
+
+    void aNumberTheOtherCopyTookIsWarnedOfBeforeItIsStored()
+    {
+        open();
+        OtherCopy other(fx->dir());
+        w->CmdAdd_Click();
+        QCOMPARE(w->txtMediaNo->text(), QStringLiteral("4"));
+        other.ask(QStringLiteral("add 000004 Zulu"));
+        other.ask(QStringLiteral("add 000005 Heat"));
+        w->txtTitle->setText(QStringLiteral("Ran"));
+        fbt::reset();
+        w->CmdAdd_Click();
+        // The warning a typed duplicate gets, and nothing stored yet.
+        QCOMPARE(fbt::beeps(), 1);
+        QCOMPARE(boxTexts(), QStringLiteral("Duplicate MediaNo Number!"));
+        QCOMPARE(count(QStringLiteral("MediaNo = '000004'")), 1);
+        QCOMPARE(w->txtTitle->text(), QStringLiteral("Ran"));
+        // Insert again: stored, as a warned duplicate is; the next proposal skips what the other copy took.
+        w->CmdAdd_Click();
+        QCOMPARE(count(QStringLiteral("MediaNo = '000004'")), 2);
+        QCOMPARE(w->txtMediaNo->text(), QStringLiteral("000006"));
     }
 
     void aCatalogueReplacedByTheOtherCopyIsReopened_data()

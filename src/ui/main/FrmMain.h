@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/MainTable.h"
+#include "session/Entries.h"
 #include "session/Finding.h"
 #include "ui/main/MediaNoBox.h"
 
@@ -152,10 +153,9 @@ private:
     std::array<QString, db::kMainColumnCount> typedEntry() const;
     // The list boxes among the fields, in table order.
     std::vector<QComboBox *> listBoxes() const;
-    // Another program changed or deleted the entry being saved (nothing was
-    // written): the user writes theirs anyway or sees what is stored now.
-    enum class Settled { Written, Dropped, Failed };
-    Settled settleConflict(int errorNumber);
+    // What a save that met another program's change leaves on screen and in
+    // the status strip; false when the user should look before moving on.
+    bool settleSave(const SaveResult &result, const std::array<QString, db::kMainColumnCount> &typed);
     void BeginAddMode();
     void InsertEntry();
     void clearFieldsButMediaNo(); // a new entry starts from these empty

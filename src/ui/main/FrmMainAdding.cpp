@@ -69,8 +69,9 @@ void FrmMain::InsertEntry()
     // A number typed and inserted with Enter has not left its field yet: it
     // goes in as the six-digit form all other entries have.
     FormatMediaNo(txtMediaNo);
+    bool stored = false;
     try {
-        m_session.entries().InsertEntry(typedEntry());
+        stored = m_session.entries().InsertEntry(typedEntry());
     } catch (const db::DbError &e) {
         // Nothing was stored: every typed value stays for another try.
         feedback::msgBox(QStringLiteral("The new entry could not be stored.\r\n\r\n%1\r\n\r\n"
@@ -80,7 +81,14 @@ void FrmMain::InsertEntry()
                          Buttons::OkOnly, Icon::Critical, QStringLiteral("Add Record"));
         return;
     }
-    txtMediaNo->setText(QString::number(medianumber::numericValue(txtMediaNo->text()) + 1));
+    if (!stored) {
+        // Another copy stored this number since it was proposed or looked up:
+        // the warning a typed duplicate gets; Insert again stores it.
+        MediaNoBox::WarnDuplicate();
+        return;
+    }
+    txtMediaNo->setText(
+        QString::number(m_session.entries().NextFreeMediaNo(medianumber::numericValue(txtMediaNo->text()))));
     FormatMediaNo(txtMediaNo);
     txtMediaNo->setFocus();
     clearFieldsButMediaNo();

@@ -184,8 +184,10 @@ bool FrmMain::SaveChanges()
                          Buttons::OkOnly, Icon::Critical, QStringLiteral("Update Record"));
         lblMsgBar1->setText(QStringLiteral("Record not saved"));
     };
+    const auto typed = typedEntry();
+    SaveResult result;
     try {
-        m_session.entries().UpdateEntry(typedEntry());
+        result = m_session.entries().SaveEntry(typed);
     } catch (const db::DbError &e) {
         if (e.isNoCurrentRow()) {
             noRecords();
@@ -193,68 +195,53 @@ bool FrmMain::SaveChanges()
             SaveRequested = true;
             return true;
         }
-        if (!e.isConflict()) {
-            notSaved(e);
-            return false;
-        }
-        switch (settleConflict(e.number())) {
-        case Settled::Written:
-            break;
-        case Settled::Dropped:
-            lblMsgBar1->setText(QStringLiteral("Record not saved"));
-            RecordChanged = false;
-            SaveRequested = true;
-            return false; // the user looks at what is stored before going on
-        case Settled::Failed:
-            return false;
-        }
+        notSaved(e);
+        return false;
     }
-    lblMsgBar1->setText(QStringLiteral("Record Updated"));
+    return settleSave(result, typed);
+}
+
+bool FrmMain::settleSave(const SaveResult &result, const std::array<QString, db::kMainColumnCount> &typed)
+{
+    using Outcome = SaveResult::Outcome;
+    switch (result.outcome) {
+    case Outcome::Cancelled:
+        // Nothing written; what was typed stays for another try.
+        lblMsgBar1->setText(QStringLiteral("Record not saved"));
+        return false;
+    case Outcome::Dropped:
+        lblMsgBar1->setText(QStringLiteral("Record not saved"));
+        RecordChanged = false;
+        SaveRequested = true;
+        return false; // the user looks at what is stored before going on
+    case Outcome::KeptStored: {
+        // The stored entry is shown; the fields both changed keep what was
+        // typed there, not saved, so nothing the user typed is lost.
+        QStringList names;
+        for (db::Col c : result.typedKept) {
+            setFieldText(m_fields[size_t(c)], typed[size_t(c)]);
+            names << QLatin1String(db::column(c).caption);
+        }
+        RecordChanged = true;
+        SaveRequested = true;
+        setDefaultButton(CmdUpdate);
+        lblMsgBar1->setText(QStringLiteral("Not saved: your %1").arg(names.join(QStringLiteral(", "))));
+        return false;
+    }
+    case Outcome::Merged:
+        lblMsgBar1->setText(QStringLiteral("Record Updated and merged"));
+        break;
+    case Outcome::Written:
+    case Outcome::WroteMine:
+    case Outcome::StoredAsNew:
+        lblMsgBar1->setText(QStringLiteral("Record Updated"));
+        break;
+    }
     if (!m_session.entries().CriteriaMode())
         feedback::beep();
     RecordChanged = false;
     SaveRequested = true;
     return true;
-}
-
-FrmMain::Settled FrmMain::settleConflict(int errorNumber)
-{
-    // Asked again as long as another program keeps changing the entry under the answer.
-    for (;;) {
-        const bool deleted = errorNumber == db::ErrRowDeleted;
-        const QString question =
-            deleted ? QStringLiteral("Another program deleted this entry after it was shown here, so your changes "
-                                     "were not saved.\r\n\r\n"
-                                     "Yes: store what is shown as a new entry.\r\n"
-                                     "No: drop your changes and see the catalogue as it is now.")
-                    : QStringLiteral("Another program changed this entry after it was shown here, so your changes "
-                                     "were not saved.\r\n\r\n"
-                                     "Yes: write what is shown over the stored entry.\r\n"
-                                     "No: drop your changes and see the entry as it is stored now.");
-        if (feedback::msgBox(question, Buttons::YesNo, Icon::Exclamation, QStringLiteral("Update Record"))
-            != Answer::Yes) {
-            m_session.entries().ShowStoredEntry();
-            return Settled::Dropped;
-        }
-        try {
-            if (deleted)
-                m_session.entries().StoreAsNewEntry(typedEntry());
-            else
-                m_session.entries().OverwriteEntry(typedEntry());
-            return Settled::Written;
-        } catch (const db::DbError &e) {
-            if (!e.isConflict()) {
-                feedback::msgBox(QStringLiteral("The changes to this entry could not be saved.\r\n\r\n%1\r\n\r\n"
-                                                "Your changes are still shown. Make sure the catalogue file can "
-                                                "be written, then click Update again.")
-                                     .arg(e.description()),
-                                 Buttons::OkOnly, Icon::Critical, QStringLiteral("Update Record"));
-                lblMsgBar1->setText(QStringLiteral("Record not saved"));
-                return Settled::Failed;
-            }
-            errorNumber = e.number();
-        }
-    }
 }
 
 // ---- Rating and description ------------------------------------------------

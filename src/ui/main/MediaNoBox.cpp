@@ -54,10 +54,14 @@ bool MediaNoBox::ValidMediaNo()
 void MediaNoBox::CheckDuplicateMediaNo()
 {
     feedback::BusyPointer busy;
-    if (text() != MediaNoOnFocus && m_session.entries().MediaNoExists(text())) {
-        feedback::beep();
-        feedback::msgBox(QStringLiteral("Duplicate MediaNo Number!"));
-    }
+    if (text() != MediaNoOnFocus && m_session.entries().MediaNoExists(text()))
+        WarnDuplicate();
+}
+
+void MediaNoBox::WarnDuplicate()
+{
+    feedback::beep();
+    feedback::msgBox(QStringLiteral("Duplicate MediaNo Number!"));
 }
 
 void MediaNoBox::txtMediaNo_GotFocus()

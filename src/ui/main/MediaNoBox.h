@@ -30,6 +30,8 @@ public:
     // False (after saying so) when the number does not read as a number and an entry is shown.
     bool ValidMediaNo();
     void CheckDuplicateMediaNo();
+    // The warning for a media number another entry has.
+    static void WarnDuplicate();
 
     bool FirstMediaNoFocus = false; // the first entering shows the number without selecting it
     bool MediaNoEdited = false;     // a key typed since the box was entered
