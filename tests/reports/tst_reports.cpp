@@ -582,11 +582,9 @@ private slots:
         films[7][db::Col::Description] = QStringLiteral("One more line\r\n").repeated(150); // taller than a page
         open(films);
         const reports::PreparedReport r = prepared(tmpl);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageLayout(reports::defaultPageLayout());
+        const QPageLayout layout = reports::defaultPageLayout();
 
-        reports::Pagination pages(r, printer);
+        reports::Pagination pages(r, layout);
         while (pages.advance(7, 0)) { // small parts: pages found across parts
         }
         QPrinter whole(QPrinter::HighResolution);
@@ -598,9 +596,9 @@ private slots:
         QCOMPARE(pages.entriesLaidOut(), qint64(films.size()));
         QCOMPARE(pages.entryCount(), qint64(films.size()));
         for (int page = 1; page <= pages.pages(); ++page) {
-            reports::PagePicture alone(printer), inRun(printer);
+            reports::PagePicture alone(layout), inRun(layout);
             pages.paintPage(page, alone);
-            reports::paintOnePage(r, inRun, page);
+            reports::paintOnePage(r, layout, inRun, page);
             QVERIFY2(!alone.isNull(), qPrintable(QString::number(page)));
             QVERIFY2(QByteArray(alone.data(), alone.size()) == QByteArray(inRun.data(), inRun.size()),
                      qPrintable(QStringLiteral("page %1 differs").arg(page)));
@@ -642,6 +640,100 @@ private slots:
         p->actSave->trigger();
         QVERIFY(pdfText(saved).contains("Film 0240"));
         QCOMPARE(fbt::boxes().size(), 0);
+    }
+
+    void thePreviewShowsThePageHeader()
+    {
+        open();
+        setFullReport(false);
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        reports::ReportPreview *p = previews.first();
+        p->resize(900, 1200);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        p->view()->fitToWidth();
+        const QImage shown = p->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The first row mostly dark is the rule under the column headings;
+        // the title, page number, heading, date and headings are above it.
+        const auto grey = [&](int x, int y) { return qGray(shown.pixel(x, y)); };
+        // The paper: white, inside the grey rim.
+        int top = 0, left = 0, right = shown.width() - 1;
+        while (top < shown.height() - 1 && grey(shown.width() / 2, top) < 250)
+            ++top;
+        while (left < right && grey(left, top) < 250)
+            ++left;
+        while (right > left && grey(right, top) < 250)
+            --right;
+        int rule = -1, inked = 0;
+        for (int y = top; y < shown.height() && rule < 0; ++y) {
+            int ruled = 0, ink = 0;
+            for (int x = left; x <= right; ++x) {
+                ruled += grey(x, y) < 200;
+                ink += grey(x, y) < 110;
+            }
+            if (ruled > (right - left) / 2)
+                rule = y;
+            else
+                inked += ink;
+        }
+        QVERIFY2(rule > 0, "no rule under the headings");
+        QVERIFY2(inked > 300, qPrintable(QStringLiteral("%1 dark pixels above the rule").arg(inked)));
+    }
+
+    void thePreviewAndItsPdfBreakPagesAlike()
+    {
+        // Entries of every height, from one line to a dozen, some without a
+        // certificate, their descriptions of words of every length, so that
+        // lines end at every distance from the margin and each height comes
+        // to a page's end somewhere.
+        QList<db::Film> films = manyFilms(600);
+        quint32 seed = 7;
+        const auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        for (int i = 0; i < films.size(); ++i) {
+            db::Film &f = films[i];
+            f[db::Col::Rated] = i % 3 == 0 ? QString() : QStringLiteral("PG");
+            QStringList words;
+            const int letters = (i % 10) * 190 + next(120);
+            for (int n = 0; n < letters;) {
+                const int len = 1 + next(12);
+                words << QString(len, QLatin1Char(char((next(2) ? 'a' : 'A') + next(26))));
+                n += len + 1;
+            }
+            f[db::Col::Description] = words.join(QLatin1Char(' '));
+        }
+        open(films);
+        setFullReport(true);
+        // A template the user changed to a larger type, on Letter paper.
+        QFile full(fx->dir() + "/Cinefile1.Rpt");
+        QVERIFY(full.open(QIODevice::ReadOnly));
+        const QByteArray larger = full.readAll().replace("font \"Liberation Sans\" 9", "font \"Liberation Sans\" 11");
+        full.close();
+        QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Truncate) && full.write(larger) == larger.size());
+        full.close();
+        engine().printer().setPageSize(QPageSize(QPageSize::Letter));
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        reports::ReportPreview *p = previews.first();
+        p->finishCounting();
+        QVERIFY(p->countingDone());
+        const QString pdf = fx->dir() + "/breaks.pdf";
+        p->saveAsPdf(pdf);
+        const QStringList printed = pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(printed.size(), p->pageCount());
+        static const QRegularExpression title(QStringLiteral("Film (\\d{4})"));
+        for (int page = 1; page <= p->pageCount(); ++page) {
+            const reports::PageStart start = p->pageStart(page);
+            QCOMPARE(start.line, 0); // no entry here is taller than a page
+            const QRegularExpressionMatch m = title.match(printed[page - 1]);
+            QVERIFY2(m.hasMatch(), qPrintable(QString::number(page)));
+            QVERIFY2(m.captured(1).toLongLong() == start.entry + 1,
+                     qPrintable(QStringLiteral("page %1 begins with %2 on paper, with Film %3 on the screen")
+                                    .arg(page).arg(m.captured(0)).arg(start.entry + 1, 4, 10, QLatin1Char('0'))));
+        }
     }
 
     void templateMistakesNameTheLine_data()
