@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QSpinBox>
+#include <QIcon>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
@@ -67,6 +69,8 @@ public:
         m_dialog.setAutoReset(false);
         m_dialog.setAutoClose(false);
         m_dialog.setValue(0);
+        // Esc closes the window as Cancel does, and cancels as well.
+        QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, &QProgressDialog::cancel);
         m_clock.start();
     }
     // False once the user cancelled.
@@ -239,6 +243,12 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
+    // The page moves show as arrows (named, and with tips, by their texts),
+    // so that every command fits the window's width.
+    const auto arrow = [this](QAction *a, const char *themeName, QStyle::StandardPixmap fallback) {
+        a->setIcon(QIcon::fromTheme(QLatin1String(themeName), style()->standardIcon(fallback)));
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), a->shortcut().toString(QKeySequence::NativeText)));
+    };
     actFirst = action(QStringLiteral("First"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { showTop(); });
     actPrevious = action(QStringLiteral("Previous"), QKeySequence(Qt::Key_PageUp), [this] { showPage(m_current - 1); });
     m_pageBox = new QSpinBox(this);
@@ -256,6 +266,10 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
         countTo(0);
         showPage(pageCount());
     });
+    arrow(actFirst, "go-first", QStyle::SP_MediaSkipBackward);
+    arrow(actPrevious, "go-previous", QStyle::SP_MediaSeekBackward);
+    arrow(actNext, "go-next", QStyle::SP_MediaSeekForward);
+    arrow(actLast, "go-last", QStyle::SP_MediaSkipForward);
     bar->addSeparator();
     actZoomOut = action(QStringLiteral("Zoom Out"), QKeySequence::ZoomOut, [this] { m_view->zoomOut(1.25); });
     m_zoom = new QLabel(this);
@@ -284,7 +298,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
 
     // A page at a readable size and every command in view, as far as the
     // screen allows. The count's label is measured at its widest.
-    m_pageCount->setText(QStringLiteral(" of 888888+ "));
+    m_pageCount->setText(QStringLiteral(" of 99999+ "));
     m_zoom->setText(QStringLiteral(" 2000% "));
     m_pageBox->setRange(0, kUncountedTop);
     const int toolbarWidth = bar->sizeHint().width() + 2 * bar->layout()->contentsMargins().left();

@@ -24,7 +24,13 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QAccessible>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -733,6 +739,127 @@ private slots:
             QVERIFY2(m.captured(1).toLongLong() == start.entry + 1,
                      qPrintable(QStringLiteral("page %1 begins with %2 on paper, with Film %3 on the screen")
                                     .arg(page).arg(m.captured(0)).arg(start.entry + 1, 4, 10, QLatin1Char('0'))));
+        }
+    }
+
+    void aStoppedCountStillReachesEveryPage()
+    {
+        open(manyFilms(3000));
+        setFullReport(false);
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        QPointer<reports::ReportPreview> p = previews.first();
+        const int all = reports::renderToPdf(prepared("Cinefile2.Rpt"), fx->dir() + "/all.pdf",
+                                             engine().printer().pageLayout()).pages;
+        QVERIFY(!p->countingDone());
+        p->actClose->trigger(); // Esc while the pages are counted: the count pauses
+        QVERIFY(p && !p->countingInBackground() && !p->countingDone());
+        const int found = p->pageCount();
+        QVERIFY2(found + 10 < all, qPrintable(QStringLiteral("%1 of %2").arg(found).arg(all)));
+
+        // A page not found yet, typed in the page box, is counted to and shown.
+        p->pageBox()->setValue(found + 10);
+        QCOMPARE(p->currentPage(), found + 10);
+        p->actNext->trigger();
+        QCOMPARE(p->currentPage(), found + 11);
+        // Last counts the rest.
+        QVERIFY(p->actLast->isEnabled());
+        p->actLast->trigger();
+        QVERIFY(p->countingDone());
+        QCOMPARE(p->pageCount(), all);
+        QCOMPARE(p->currentPage(), all);
+        QCOMPARE(p->pageBox()->maximum(), all);
+        QCOMPARE(fbt::boxes().size(), 0);
+        // Counted, Esc closes.
+        p->actClose->trigger();
+        QVERIFY(!p->isVisible());
+    }
+
+    void savingAsPdfShowsProgressCanBeCancelledAndSaysWhenDone()
+    {
+        QList<db::Film> films = manyFilms(3000);
+        for (db::Film &f : films)
+            f[db::Col::Description] = QStringLiteral("A story told in more words than one line holds. ").repeated(4);
+        open(films);
+        setFullReport(true);
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        reports::ReportPreview *p = previews.first();
+        const QString saved = fx->dir() + "/saved.pdf";
+        reports::hooks().saveFileName = [&](QWidget *, const QString &) { return saved; };
+        // Esc in the progress window, once it is there.
+        bool progressShown = false;
+        std::function<void()> pressEsc = [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QProgressDialog *>(top); d && d->objectName() == "SavingProgress") {
+                    progressShown = true;
+                    QTest::keyClick(d, Qt::Key_Escape);
+                    return;
+                }
+            QTimer::singleShot(5, p, pressEsc);
+        };
+        const auto leftovers = [&] {
+            return QDir(fx->dir()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        };
+
+        QTimer::singleShot(0, p, pressEsc);
+        p->actSave->trigger();
+        QVERIFY(progressShown);
+        QVERIFY(!QFile::exists(saved));
+        QCOMPARE(leftovers(), QStringList());
+        QCOMPARE(p->statusBar()->currentMessage(), QString("Saving was cancelled; no file was made."));
+
+        // A file that was there stays as it was.
+        {
+            QFile old(saved);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        }
+        QTimer::singleShot(0, p, pressEsc);
+        p->actSave->trigger();
+        QFile old(saved);
+        QCOMPARE(old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray(), QByteArray("old"));
+        QCOMPARE(leftovers(), QStringList());
+        QVERIFY2(p->statusBar()->currentMessage().contains("is kept as it was"), qPrintable(p->statusBar()->currentMessage()));
+
+        // Left to run, it says when the file is complete.
+        p->actSave->trigger();
+        const QString text = pdfText(saved);
+        QVERIFY(text.contains("Film 3000"));
+        const QString done = p->statusBar()->currentMessage();
+        QVERIFY2(done.startsWith("The report is saved: " + QDir::toNativeSeparators(saved)), qPrintable(done));
+        QCOMPARE(fbt::boxes().size(), 0);
+    }
+
+    void everyPreviewCommandIsInViewAndNamed()
+    {
+        open();
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        reports::ReportPreview *p = previews.first();
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        QToolBar *bar = p->toolBar();
+        const QRect room = bar->rect();
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator())
+                continue;
+            QWidget *shown = bar->widgetForAction(a);
+            QVERIFY2(shown && shown->isVisible() && room.contains(shown->geometry()),
+                     qPrintable(QStringLiteral("%1 is out of view: the window is %2 wide, the commands need %3")
+                                    .arg(a->text()).arg(p->width()).arg(bar->sizeHint().width())));
+        }
+        auto *more = bar->findChild<QToolButton *>("qt_toolbar_ext_button");
+        QVERIFY(more);
+        QVERIFY(!more->isVisible());
+        QVERIFY(!more->accessibleName().isEmpty());
+        for (QWidget *c : p->findChildren<QWidget *>()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
+            if (!c->isVisible() || !a || a->role() == QAccessible::Separator || a->role() == QAccessible::Client
+                || a->role() == QAccessible::ToolBar || a->role() == QAccessible::StatusBar
+                || a->role() == QAccessible::ScrollBar || a->role() == QAccessible::Grouping)
+                continue;
+            QVERIFY2(!a->text(QAccessible::Name).isEmpty(),
+                     qPrintable(QStringLiteral("%1 (%2) has no name").arg(c->metaObject()->className(), c->objectName())));
         }
     }
 
