@@ -372,11 +372,13 @@ private slots:
         // Cancel keeps the printer as it was.
         const reports::PrinterSettings before = reports::PrinterSettings::of(engine().printer());
         w->mnuReportSetup->trigger();
-        // The default printer first, the paper the printer has.
-        QCOMPARE(setupShown, (QStringList{"Office Laser", before.pageSize.name(), "Portrait"}));
+        // The printer reports print on (the PDF file where Qt finds no
+        // printer, as here), else the default printer, first; the paper the printer has.
+        const QString current = before.printerName == reports::kPdfPrinterName ? before.printerName : "Office Laser";
+        QCOMPARE(setupShown, (QStringList{current, before.pageSize.name(), "Portrait"}));
 
         setupAnswer = [](reports::PrinterSetupDialog &d) {
-            QCOMPARE(d.cmbPrinter->count(), 2);
+            QCOMPARE(d.cmbPrinter->count(), 3); // and the PDF file
             d.cmbPrinter->setCurrentText("Den Inkjet");
             d.cmbPaper->setCurrentText(QPageSize(QPageSize::Letter).name());
             d.optLandscape->setChecked(true);
@@ -402,19 +404,50 @@ private slots:
         QVERIFY2(pageLine.contains("792 x 612"), qPrintable(pageLine)); // Letter, the long side across
     }
 
-    void printerSetUpWithoutAPrinterSaysSo()
+    void printerSetUpOffersThePdfFileAsPrintToPrinterDoes()
     {
         open();
-        printers.clear();
+        setFullReport(false);
+        printers.clear(); // no printer installed
         w->lblMsgBar1->setText("Ready");
         fbt::reset();
+        QStringList offered;
+        setupAnswer = [&](reports::PrinterSetupDialog &d) {
+            for (int i = 0; i < d.cmbPrinter->count(); ++i)
+                offered << d.cmbPrinter->itemText(i);
+            d.cmbPrinter->setCurrentText(reports::kPdfPrinterName);
+        };
         w->mnuReportSetup->trigger();
-        QCOMPARE(setupDialogs, 0);
-        QCOMPARE(fbt::boxes().size(), 1);
-        QVERIFY2(fbt::lastBox().text.startsWith("No printer is installed"), qPrintable(fbt::lastBox().text));
-        QCOMPARE(fbt::lastBox().icon, feedback::Icon::Information);
-        QCOMPARE(fbt::lastBox().buttons, feedback::Buttons::OkOnly);
+        QCOMPARE(setupDialogs, 1);
+        QCOMPARE(offered, QStringList{reports::kPdfPrinterName});
+        QCOMPARE(fbt::boxes().size(), 0);
         QCOMPARE(w->lblMsgBar1->text(), QString("Ready"));
+        QCOMPARE(engine().printer().outputFormat(), QPrinter::PdfFormat);
+
+        // Print to Printer's dialog opens on the same choice, and prints to the file.
+        QPrinter::OutputFormat seen = QPrinter::NativeFormat;
+        reports::hooks().printDialog = [&](QPrinter &p, QWidget *) {
+            seen = p.outputFormat();
+            p.setOutputFileName(printedPdf);
+            return true;
+        };
+        w->mnuReportToPrinter->trigger();
+        QCOMPARE(seen, QPrinter::PdfFormat);
+        QVERIFY(pdfText(printedPdf).contains("View by Title"));
+        // The next set-up opens on it.
+        offered.clear();
+        setupAnswer = nullptr;
+        w->mnuReportSetup->trigger();
+        QCOMPARE(setupShown.first(), reports::kPdfPrinterName);
+
+        // With printers installed, the file is offered after them.
+        printers = QStringList{"Office Laser", "Den Inkjet"};
+        setupAnswer = [&](reports::PrinterSetupDialog &d) {
+            for (int i = 0; i < d.cmbPrinter->count(); ++i)
+                offered << d.cmbPrinter->itemText(i);
+        };
+        w->mnuReportSetup->trigger();
+        QCOMPARE(offered, (QStringList{"Office Laser", "Den Inkjet", reports::kPdfPrinterName}));
     }
 
     void fullReportTogglesTheTemplate()
