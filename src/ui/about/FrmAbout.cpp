@@ -31,7 +31,10 @@ void setTextColour(QLabel *label, const QColor &colour)
 } // namespace
 
 FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    // A dialog of the main window: the window manager keeps it above the
+    // main window, but never above a window opened later (a modal editor
+    // would otherwise open hidden behind it).
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       openLink([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("frmAbout"));
