@@ -237,8 +237,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
     bar->setObjectName(QStringLiteral("PreviewToolBar"));
     bar->setMovable(false);
     bar->setFloatable(false);
-    const auto action = [this, bar](const QString &text, const QKeySequence &key, auto slot) {
-        auto *a = bar->addAction(text);
+    QToolBar *into = bar;
+    const auto action = [this, &into](const QString &text, const QKeySequence &key, auto slot) {
+        auto *a = into->addAction(text);
         a->setShortcut(key);
         connect(a, &QAction::triggered, this, slot);
         return a;
@@ -279,10 +280,15 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
     actZoomIn = action(QStringLiteral("Zoom In"), QKeySequence::ZoomIn, [this] { m_view->zoomIn(1.25); });
     actFitWidth = action(QStringLiteral("Fit Width"), QKeySequence(), [this] { m_view->fitToWidth(); });
     actFitPage = action(QStringLiteral("Whole Page"), QKeySequence(), [this] { m_view->fitInView(); });
-    bar->addSeparator();
+    // Printing, saving and closing: a bar of their own, which goes under the
+    // first when the window is too narrow for both side by side.
+    into = m_outputBar = addToolBar(QStringLiteral("Output"));
+    m_outputBar->setObjectName(QStringLiteral("PreviewOutputBar"));
+    m_outputBar->setMovable(false);
+    m_outputBar->setFloatable(false);
     actPrint = action(QStringLiteral("Print..."), QKeySequence::Print, [this] { printReport(); });
     actSave = action(QStringLiteral("Save as PDF..."), QKeySequence::Save, [this] { saveReport(); });
-    bar->addSeparator();
+    m_outputBar->addSeparator();
     // Esc first pauses a count that is still going; then it closes the window.
     actClose = action(QStringLiteral("Close"), QKeySequence(Qt::Key_Escape), [this] {
         if (countingInBackground())
@@ -293,17 +299,17 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
     connect(m_view, &PageView::zoomChanged, this, &ReportPreview::updateControls);
     // Shown only when the window is too narrow for every command; a screen
     // reader would otherwise meet an unnamed check box.
-    if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
-        more->setAccessibleName(QStringLiteral("More commands"));
+    for (QToolBar *b : {bar, m_outputBar})
+        if (auto *more = b->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+            more->setAccessibleName(QStringLiteral("More commands"));
 
     // A page at a readable size and every command in view, as far as the
     // screen allows. The count's label is measured at its widest.
     m_pageCount->setText(QStringLiteral(" of 99999+ "));
     m_zoom->setText(QStringLiteral(" 2000% "));
     m_pageBox->setRange(0, kUncountedTop);
-    const int toolbarWidth = bar->sizeHint().width() + 2 * bar->layout()->contentsMargins().left();
     m_pageCount->setMinimumWidth(m_pageCount->sizeHint().width());
-    look::sizeToDesign(this, QSize(std::max(800, toolbarWidth), 700));
+    look::sizeToDesign(this, QSize(std::max(800, commandsWidth()), 700));
 
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
         if (page == m_current)
@@ -447,6 +453,27 @@ void ReportPreview::showTop()
 {
     showPage(1);
     m_view->scrollToTop();
+}
+
+int ReportPreview::commandsWidth() const
+{
+    int width = 0;
+    for (const QToolBar *b : {m_bar, m_outputBar})
+        width += b->sizeHint().width() + 2 * b->layout()->contentsMargins().left();
+    return width;
+}
+
+void ReportPreview::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    const bool twoRows = width() < commandsWidth();
+    if (twoRows != m_twoRows) {
+        m_twoRows = twoRows;
+        if (twoRows)
+            insertToolBarBreak(m_outputBar);
+        else
+            removeToolBarBreak(m_outputBar);
+    }
 }
 
 void ReportPreview::showEvent(QShowEvent *event)

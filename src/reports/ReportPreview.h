@@ -105,11 +105,13 @@ public:
 
     QAction *actFirst, *actPrevious, *actNext, *actLast, *actZoomIn, *actZoomOut, *actFitWidth, *actFitPage,
         *actPrint, *actSave, *actClose;
-    QToolBar *toolBar() const { return m_bar; }
+    // The page moves and zoom; printing, saving and closing.
+    QList<QToolBar *> toolBars() const { return {m_bar, m_outputBar}; }
     QSpinBox *pageBox() const { return m_pageBox; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void countMore();
@@ -117,6 +119,8 @@ private:
     std::shared_ptr<const PagePicture> pageImage(int page);
     void showTop();
     void updateControls();
+    // The width the toolbars take side by side.
+    int commandsWidth() const;
 
     std::shared_ptr<const PreparedReport> m_report;
     QPointer<ReportEngine> m_engine;
@@ -128,7 +132,8 @@ private:
     QSpinBox *m_pageBox;
     QLabel *m_pageCount, *m_zoom;
     QProgressBar *m_progress;
-    QToolBar *m_bar;
+    QToolBar *m_bar, *m_outputBar;
+    bool m_twoRows = false;
     int m_current = 0;
     bool m_shownOnce = false;
     bool m_stopped = false;

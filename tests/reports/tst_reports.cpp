@@ -863,28 +863,39 @@ private slots:
         QCOMPARE(fbt::boxes().size(), 0);
     }
 
+    void everyPreviewCommandIsInViewAndNamed_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("default size") << 0;
+        QTest::newRow("narrow") << 600;
+    }
     void everyPreviewCommandIsInViewAndNamed()
     {
+        QFETCH(int, width);
         open();
         w->mnuReportToScreen->trigger();
         QCOMPARE(previews.size(), 1);
         reports::ReportPreview *p = previews.first();
+        if (width > 0)
+            p->resize(width, p->height());
         p->show();
         QVERIFY(QTest::qWaitForWindowExposed(p));
-        QToolBar *bar = p->toolBar();
-        const QRect room = bar->rect();
-        for (QAction *a : bar->actions()) {
-            if (a->isSeparator())
-                continue;
-            QWidget *shown = bar->widgetForAction(a);
-            QVERIFY2(shown && shown->isVisible() && room.contains(shown->geometry()),
-                     qPrintable(QStringLiteral("%1 is out of view: the window is %2 wide, the commands need %3")
-                                    .arg(a->text()).arg(p->width()).arg(bar->sizeHint().width())));
+        QApplication::processEvents();
+        for (QToolBar *bar : p->toolBars()) {
+            const QRect room = bar->rect();
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator())
+                    continue;
+                QWidget *shown = bar->widgetForAction(a);
+                QVERIFY2(shown && shown->isVisible() && room.contains(shown->geometry()),
+                         qPrintable(QStringLiteral("%1 is out of view: the window is %2 wide")
+                                        .arg(a->text()).arg(p->width())));
+            }
+            auto *more = bar->findChild<QToolButton *>("qt_toolbar_ext_button");
+            QVERIFY(more);
+            QVERIFY(!more->isVisible());
+            QVERIFY(!more->accessibleName().isEmpty());
         }
-        auto *more = bar->findChild<QToolButton *>("qt_toolbar_ext_button");
-        QVERIFY(more);
-        QVERIFY(!more->isVisible());
-        QVERIFY(!more->accessibleName().isEmpty());
         for (QWidget *c : p->findChildren<QWidget *>()) {
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
             if (!c->isVisible() || !a || a->role() == QAccessible::Separator || a->role() == QAccessible::Client
