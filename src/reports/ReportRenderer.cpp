@@ -348,8 +348,10 @@ private:
         m_painting = m_paint && m_page >= m_first && (m_last <= 0 || m_page <= m_last);
         if (m_painting) {
             if (m_paged) {
-                if (m_result.painted > 0 && !m_paged->newPage())
-                    throw EngineError(ErrPrinter, QStringLiteral("The printer could not start a new page."));
+                // A device that fails says why when it is finished (a PDF
+                // file on a full disk: when it is put in place).
+                if (m_result.painted > 0)
+                    m_paged->newPage();
                 m_painter.resetTransform();
                 m_painter.scale(m_deviceScale, m_deviceScale);
             } else {
