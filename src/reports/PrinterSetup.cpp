@@ -27,7 +27,7 @@ QList<QPageSize> commonSizes()
 PrinterSettings PrinterSettings::of(const QPrinter &printer)
 {
     PrinterSettings s;
-    s.printerName = printer.printerName();
+    s.printerName = printer.outputFormat() == QPrinter::PdfFormat ? kPdfPrinterName : printer.printerName();
     const QPageLayout layout = printer.pageLayout();
     if (layout.pageSize().isValid())
         s.pageSize = layout.pageSize();
@@ -37,10 +37,15 @@ PrinterSettings PrinterSettings::of(const QPrinter &printer)
 
 void PrinterSettings::applyTo(QPrinter &printer) const
 {
-    if (!printerName.isEmpty() && printer.printerName() != printerName) {
+    if (printerName == kPdfPrinterName) {
+        printer.setOutputFormat(QPrinter::PdfFormat); // the file's name is asked when printing
+    } else if (!printerName.isEmpty()
+               && (printer.printerName() != printerName || printer.outputFormat() == QPrinter::PdfFormat)) {
         printer.setPrinterName(printerName);
-        if (printer.printerName() == printerName)
+        if (printer.printerName() == printerName) {
+            printer.setOutputFormat(QPrinter::NativeFormat);
             printer.setOutputFileName(QString()); // to the printer, no longer to a file
+        }
     }
     // Margins stay as they were; only the paper and its way round change.
     printer.setPageSize(pageSize);
@@ -57,7 +62,9 @@ PrinterSetupDialog::PrinterSetupDialog(const QStringList &printers, const Printe
     cmbPrinter = new QComboBox(this);
     cmbPrinter->setObjectName(QStringLiteral("cmbPrinter"));
     cmbPrinter->addItems(printers);
-    cmbPrinter->setCurrentIndex(std::max(0, int(printers.indexOf(current.printerName))));
+    if (!printers.contains(kPdfPrinterName))
+        cmbPrinter->addItem(kPdfPrinterName);
+    cmbPrinter->setCurrentIndex(std::max(0, cmbPrinter->findText(current.printerName)));
 
     cmbPaper = new QComboBox(this);
     cmbPaper->setObjectName(QStringLiteral("cmbPaper"));

@@ -13,6 +13,11 @@ class QRadioButton;
 
 namespace reports {
 
+// The printer that writes a PDF file: there is one on every computer, so
+// Printer Set-up and the print dialog both offer it, under the print
+// dialog's name for it.
+inline const QString kPdfPrinterName = QStringLiteral("Print to File (PDF)");
+
 // What Printer Set-up chooses: the printer reports print on, and its paper.
 struct PrinterSettings {
     QString printerName;
@@ -25,7 +30,7 @@ struct PrinterSettings {
 };
 
 // The Printer Set-up window: the installed printers (the desktop's default
-// first), the paper sizes of the one chosen, and the orientation.
+// first) and the PDF file, the paper sizes of the one chosen, and the orientation.
 class PrinterSetupDialog : public QDialog {
     Q_OBJECT
 public:

@@ -12,16 +12,22 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLayout>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QSpinBox>
+#include <QIcon>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtMath>
 
 #include <algorithm>
@@ -44,6 +50,45 @@ constexpr int kSliceMs = 40;
 constexpr size_t kCachedPages = 6;
 // Grey around the paper, in screen pixels.
 constexpr int kRim = 12;
+// How often a long run lets the window paint and the user cancel.
+constexpr int kRepaintMs = 50;
+// The page box's top while the pages are still being counted.
+constexpr int kUncountedTop = 999999;
+
+// Progress of a long step over the report's entries, with Cancel (and Esc).
+// It blocks the rest of the program while it runs, so nothing closes under it.
+class EntryProgress {
+public:
+    EntryProgress(QWidget *parent, const QString &label, qint64 entries)
+        : m_dialog(label, QStringLiteral("Cancel"), 0, int(std::min<qint64>(entries, INT_MAX)), parent)
+    {
+        m_dialog.setObjectName(QStringLiteral("ReportProgress"));
+        m_dialog.setWindowTitle(QStringLiteral("Report"));
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(300);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        m_dialog.setValue(0);
+        // Esc closes the window as Cancel does, and cancels as well.
+        QObject::connect(&m_dialog, &QDialog::rejected, &m_dialog, &QProgressDialog::cancel);
+        m_clock.start();
+    }
+    // False once the user cancelled.
+    bool update(qint64 entries)
+    {
+        if (m_clock.elapsed() >= kRepaintMs) {
+            m_clock.restart();
+            m_dialog.setValue(int(std::min<qint64>(entries, m_dialog.maximum())));
+            QCoreApplication::processEvents();
+        }
+        return !m_dialog.wasCanceled();
+    }
+    QProgressDialog &dialog() { return m_dialog; }
+
+private:
+    QProgressDialog m_dialog;
+    QElapsedTimer m_clock;
+};
 
 } // namespace
 
@@ -55,11 +100,10 @@ PageView::PageView(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
 }
 
-void PageView::setPaper(const QRect &paper, const QPoint &printableTopLeft, int resolution)
+void PageView::setPaper(const QPageLayout &layout)
 {
-    m_paper = paper;
-    m_printable = printableTopLeft;
-    m_resolution = resolution > 0 ? resolution : 1200;
+    m_paper = layout.fullRectPixels(kLayoutResolution);
+    m_printable = layout.paintRectPixels(kLayoutResolution).topLeft();
     applyFit();
 }
 
@@ -71,7 +115,7 @@ void PageView::setPage(std::shared_ptr<const PagePicture> page)
 
 qreal PageView::screenScale() const
 {
-    return qreal(viewport()->logicalDpiX()) / m_resolution;
+    return qreal(viewport()->logicalDpiX()) / kLayoutResolution;
 }
 
 void PageView::setZoom(qreal zoom)
@@ -157,7 +201,7 @@ void PageView::paintEvent(QPaintEvent *)
     painter.translate(left, top);
     painter.scale(scale, scale);
     painter.translate(m_printable);
-    painter.drawPicture(0, 0, *m_page);
+    playPage(painter, *m_page);
 }
 
 // ---- ReportPreview -----------------------------------------------------------
@@ -169,17 +213,13 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Report Preview - %1").arg(m_report->documentName));
 
-    // The preview's pages have the measures of the engine's printer.
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setOutputFormat(QPrinter::PdfFormat);
-    m_printer->setPageLayout(engine ? engine->printer().pageLayout() : defaultPageLayout());
-    m_printer->setDocName(m_report->documentName);
+    // The preview's pages are the paper of the engine's printer.
+    m_layout = engine ? engine->printer().pageLayout() : defaultPageLayout();
 
     m_view = new PageView(this);
     m_view->setObjectName(QStringLiteral("PreviewPages"));
-    const QPageLayout layout = m_printer->pageLayout();
-    const int resolution = m_printer->resolution();
-    m_view->setPaper(layout.fullRectPixels(resolution), layout.paintRectPixels(resolution).topLeft(), resolution);
+    m_view->setAccessibleName(QStringLiteral("Page"));
+    m_view->setPaper(m_layout);
     setCentralWidget(m_view);
 
     m_counter = new QTimer(this);
@@ -189,17 +229,26 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
     m_progress->setObjectName(QStringLiteral("CountingPages"));
     m_progress->setMaximumWidth(200);
     m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(QStringLiteral("Counting pages"));
     m_progress->hide();
     statusBar()->addPermanentWidget(m_progress);
 
-    auto *bar = addToolBar(QStringLiteral("Report"));
+    auto *bar = m_bar = addToolBar(QStringLiteral("Report"));
     bar->setObjectName(QStringLiteral("PreviewToolBar"));
     bar->setMovable(false);
-    const auto action = [this, bar](const QString &text, const QKeySequence &key, auto slot) {
-        auto *a = bar->addAction(text);
+    bar->setFloatable(false);
+    QToolBar *into = bar;
+    const auto action = [this, &into](const QString &text, const QKeySequence &key, auto slot) {
+        auto *a = into->addAction(text);
         a->setShortcut(key);
         connect(a, &QAction::triggered, this, slot);
         return a;
+    };
+    // The page moves show as arrows (named, and with tips, by their texts),
+    // so that every command fits the window's width.
+    const auto arrow = [this](QAction *a, const char *themeName, QStyle::StandardPixmap fallback) {
+        a->setIcon(QIcon::fromTheme(QLatin1String(themeName), style()->standardIcon(fallback)));
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), a->shortcut().toString(QKeySequence::NativeText)));
     };
     actFirst = action(QStringLiteral("First"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { showTop(); });
     actPrevious = action(QStringLiteral("Previous"), QKeySequence(Qt::Key_PageUp), [this] { showPage(m_current - 1); });
@@ -209,40 +258,66 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, Repor
     m_pageBox->setAccessibleName(QStringLiteral("Page"));
     bar->addWidget(m_pageBox);
     m_pageCount = new QLabel(this);
+    m_pageCount->setObjectName(QStringLiteral("PageCount"));
+    m_pageCount->setAccessibleName(QStringLiteral("Pages"));
     bar->addWidget(m_pageCount);
     actNext = action(QStringLiteral("Next"), QKeySequence(Qt::Key_PageDown), [this] { showPage(m_current + 1); });
     actLast = action(QStringLiteral("Last"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
         // The last page is known once every page is.
-        finishCounting();
+        countTo(0);
         showPage(pageCount());
     });
+    arrow(actFirst, "go-first", QStyle::SP_MediaSkipBackward);
+    arrow(actPrevious, "go-previous", QStyle::SP_MediaSeekBackward);
+    arrow(actNext, "go-next", QStyle::SP_MediaSeekForward);
+    arrow(actLast, "go-last", QStyle::SP_MediaSkipForward);
     bar->addSeparator();
     actZoomOut = action(QStringLiteral("Zoom Out"), QKeySequence::ZoomOut, [this] { m_view->zoomOut(1.25); });
     m_zoom = new QLabel(this);
     m_zoom->setObjectName(QStringLiteral("ZoomFactor"));
+    m_zoom->setAccessibleName(QStringLiteral("Zoom"));
     bar->addWidget(m_zoom);
     actZoomIn = action(QStringLiteral("Zoom In"), QKeySequence::ZoomIn, [this] { m_view->zoomIn(1.25); });
     actFitWidth = action(QStringLiteral("Fit Width"), QKeySequence(), [this] { m_view->fitToWidth(); });
     actFitPage = action(QStringLiteral("Whole Page"), QKeySequence(), [this] { m_view->fitInView(); });
-    bar->addSeparator();
+    // Printing, saving and closing: a bar of their own, which goes under the
+    // first when the window is too narrow for both side by side.
+    into = m_outputBar = addToolBar(QStringLiteral("Output"));
+    m_outputBar->setObjectName(QStringLiteral("PreviewOutputBar"));
+    m_outputBar->setMovable(false);
+    m_outputBar->setFloatable(false);
     actPrint = action(QStringLiteral("Print..."), QKeySequence::Print, [this] { printReport(); });
     actSave = action(QStringLiteral("Save as PDF..."), QKeySequence::Save, [this] { saveReport(); });
-    bar->addSeparator();
-    // Esc first stops a count that is still going; then it closes the window.
+    m_outputBar->addSeparator();
+    // Esc first pauses a count that is still going; then it closes the window.
     actClose = action(QStringLiteral("Close"), QKeySequence(Qt::Key_Escape), [this] {
-        if (!countingDone())
+        if (countingInBackground())
             stopCounting();
         else
             close();
     });
     connect(m_view, &PageView::zoomChanged, this, &ReportPreview::updateControls);
+    // Shown only when the window is too narrow for every command; a screen
+    // reader would otherwise meet an unnamed check box.
+    for (QToolBar *b : {bar, m_outputBar})
+        if (auto *more = b->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+            more->setAccessibleName(QStringLiteral("More commands"));
 
-    // A page at a readable size, as far as the screen allows.
-    look::sizeToDesign(this, QSize(800, 700));
+    // A page at a readable size and every command in view, as far as the
+    // screen allows. The count's label is measured at its widest.
+    m_pageCount->setText(QStringLiteral(" of 99999+ "));
+    m_zoom->setText(QStringLiteral(" 2000% "));
+    m_pageBox->setRange(0, kUncountedTop);
+    m_pageCount->setMinimumWidth(m_pageCount->sizeHint().width());
+    look::sizeToDesign(this, QSize(std::max(800, commandsWidth()), 700));
 
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
-        if (page != m_current)
-            showPage(page);
+        if (page == m_current)
+            return;
+        // A page beyond those found is counted to first.
+        if (page > pageCount() && !countingDone())
+            countTo(page);
+        showPage(std::min(page, pageCount()));
     });
 }
 
@@ -250,7 +325,7 @@ ReportPreview::~ReportPreview() = default;
 
 void ReportPreview::render()
 {
-    m_pagination = std::make_unique<Pagination>(*m_report, *m_printer);
+    m_pagination = std::make_unique<Pagination>(*m_report, m_layout);
     m_pagination->advance(kFirstEntries, 0);
     m_current = 0;
     showPage(1);
@@ -289,18 +364,42 @@ void ReportPreview::countMore()
 
 bool ReportPreview::countingDone() const
 {
-    return m_stopped || !m_pagination || m_pagination->finished();
+    return !m_pagination || m_pagination->finished();
 }
 
-void ReportPreview::finishCounting()
+bool ReportPreview::countingInBackground() const
 {
-    if (countingDone())
-        return;
-    feedback::BusyPointer busy;
-    while (!countingDone()) {
-        countMore();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return !countingDone() && !m_stopped;
+}
+
+bool ReportPreview::countTo(int page)
+{
+    if (countingDone() || (page > 0 && pageCount() >= page))
+        return true;
+    const bool background = m_counter->isActive();
+    m_counter->stop();
+    bool cancelled = false;
+    try {
+        EntryProgress progress(this, QStringLiteral("Counting the pages..."), m_pagination->entryCount());
+        progress.dialog().setObjectName(QStringLiteral("CountingProgress"));
+        while (!countingDone() && (page <= 0 || pageCount() < page)) {
+            m_pagination->advance(-1, kSliceMs);
+            if (!progress.update(m_pagination->entriesLaidOut())) {
+                cancelled = true;
+                break;
+            }
+        }
+    } catch (const EngineError &e) {
+        stopCounting();
+        reportFailure(e);
+        return false;
     }
+    if (countingDone())
+        m_progress->hide();
+    else if (background)
+        m_counter->start();
+    updateControls();
+    return !cancelled;
 }
 
 void ReportPreview::stopCounting()
@@ -309,7 +408,6 @@ void ReportPreview::stopCounting()
         return;
     m_stopped = true;
     m_counter->stop();
-    m_pagination->stop();
     m_progress->hide();
     updateControls();
 }
@@ -322,7 +420,7 @@ std::shared_ptr<const PagePicture> ReportPreview::pageImage(int page)
             return m_cache.front().second;
         }
     }
-    auto picture = std::make_shared<PagePicture>(*m_printer);
+    auto picture = std::make_shared<PagePicture>(m_layout);
     try {
         m_pagination->paintPage(page, *picture);
     } catch (const EngineError &e) {
@@ -337,6 +435,8 @@ std::shared_ptr<const PagePicture> ReportPreview::pageImage(int page)
 
 void ReportPreview::showPage(int page)
 {
+    if (page > pageCount() && !countingDone())
+        countTo(page);
     if (!m_pagination || page < 1 || page > pageCount()) {
         updateControls();
         return;
@@ -353,6 +453,27 @@ void ReportPreview::showTop()
 {
     showPage(1);
     m_view->scrollToTop();
+}
+
+int ReportPreview::commandsWidth() const
+{
+    int width = 0;
+    for (const QToolBar *b : {m_bar, m_outputBar})
+        width += b->sizeHint().width() + 2 * b->layout()->contentsMargins().left();
+    return width;
+}
+
+void ReportPreview::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    const bool twoRows = width() < commandsWidth();
+    if (twoRows != m_twoRows) {
+        m_twoRows = twoRows;
+        if (twoRows)
+            insertToolBarBreak(m_outputBar);
+        else
+            removeToolBarBreak(m_outputBar);
+    }
 }
 
 void ReportPreview::showEvent(QShowEvent *event)
@@ -372,6 +493,11 @@ int ReportPreview::pageCount() const
     return m_pagination ? std::max(0, m_pagination->pages()) : 0;
 }
 
+PageStart ReportPreview::pageStart(int page) const
+{
+    return m_pagination->pageStart(page);
+}
+
 int ReportPreview::currentPage() const
 {
     return m_current;
@@ -383,22 +509,48 @@ void ReportPreview::updateControls()
     const int current = m_current;
     {
         const QSignalBlocker block(m_pageBox);
-        m_pageBox->setRange(pages > 0 ? 1 : 0, pages);
+        // While pages are still to be found, any page number may be typed.
+        m_pageBox->setRange(pages > 0 ? 1 : 0, countingDone() ? pages : kUncountedTop);
         m_pageBox->setValue(current);
     }
     // While the pages are still being counted the total is not known yet.
-    m_pageCount->setText(countingDone() && !m_stopped ? QStringLiteral(" of %1 ").arg(pages)
-                                                      : QStringLiteral(" of %1+ ").arg(pages));
+    m_pageCount->setText(countingDone() ? QStringLiteral(" of %1 ").arg(pages) : QStringLiteral(" of %1+ ").arg(pages));
     m_zoom->setText(QStringLiteral(" %1% ").arg(qRound(m_view->zoomFactor() * 100)));
     actFirst->setEnabled(current > 1);
     actPrevious->setEnabled(current > 1);
-    actNext->setEnabled(current < pages);
+    actNext->setEnabled(current < pages || !countingDone());
     actLast->setEnabled(current < pages || !countingDone());
 }
 
 void ReportPreview::saveAsPdf(const QString &path) const
 {
-    renderToPdf(*m_report, path, m_printer->pageLayout());
+    renderToPdf(*m_report, path, m_layout);
+}
+
+bool ReportPreview::saveAsPdfWithProgress(const QString &path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    try {
+        const qint64 entries = m_pagination ? m_pagination->entryCount() : 0;
+        EntryProgress progress(this, QStringLiteral("Saving the report as %1...").arg(QFileInfo(path).fileName()),
+                               entries);
+        progress.dialog().setObjectName(QStringLiteral("SavingProgress"));
+        const RenderResult result = renderToPdf(*m_report, path, m_layout, 0, [&](int, qint64 rows) {
+            return progress.update(rows);
+        });
+        if (result.cancelled) {
+            statusBar()->showMessage(QFileInfo::exists(path)
+                                         ? QStringLiteral("Saving was cancelled; %1 is kept as it was.").arg(name)
+                                         : QStringLiteral("Saving was cancelled; no file was made."));
+            return false;
+        }
+        statusBar()->showMessage(QStringLiteral("The report is saved: %1 (%2 pages).").arg(name).arg(result.pages));
+        return true;
+    } catch (const EngineError &e) {
+        statusBar()->clearMessage();
+        reportFailure(e);
+        return false;
+    }
 }
 
 void ReportPreview::saveReport()
@@ -409,11 +561,9 @@ void ReportPreview::saveReport()
     const QString path = hooks().saveFileName(this, suggested);
     if (path.isEmpty())
         return;
-    try {
-        saveAsPdf(path);
-    } catch (const EngineError &e) {
-        reportFailure(e);
-    }
+    // The file window has closed: let its place be painted before the work begins.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    saveAsPdfWithProgress(path);
 }
 
 void ReportPreview::printReport()

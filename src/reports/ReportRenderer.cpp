@@ -56,6 +56,17 @@ QSqlDatabase catalogueOf(const QString &connectionName)
     throw EngineError(ErrCatalogue, QStringLiteral("%1: %2").arg(what, text));
 }
 
+// Every page starts from this state, whatever it is painted on: black ink,
+// nothing filled, the desktop's default font until the report sets its own.
+void startPageState(QPainter &painter)
+{
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setOpacity(1);
+    painter.setFont(QFont());
+}
+
 // One line of an entry, measured and ready to paint.
 struct Line {
     enum Kind { Cells, Text, Rule, Gap };
@@ -67,26 +78,34 @@ struct Line {
     QStringList cells;  // Cells: one per column; Text: one
 };
 
-// Paints pages one after another on the device; pages outside the wanted
-// range are laid out the same way but not painted.
+// Lays pages out one after another with the measures of a page layout, the
+// same whatever the pages are painted on. The wanted pages are painted on a
+// paged device (a printer, a PDF file), one after another, or each into a
+// picture of its own that onPage gets once the page is complete.
 class PageWriter {
 public:
-    // paged: the device's own pages, for a run over several; without it only
-    // one page is painted. paint false: nothing is painted, the pages are only
-    // laid out (the device gives the measures).
-    PageWriter(const PreparedReport &r, QPaintDevice &device, QPagedPaintDevice *paged, int firstPage, int lastPage,
-               int beginError, bool paint = true)
-        : m_r(r), m_t(r.tmpl), m_device(device), m_paged(paged), m_first(std::max(1, firstPage)), m_last(lastPage)
+    // paint false: nothing is painted, the pages are only laid out.
+    PageWriter(const PreparedReport &r, const QPageLayout &layout, int firstPage, int lastPage, bool paint = true,
+               QPagedPaintDevice *device = nullptr, int beginError = ErrPrinter)
+        : m_r(r), m_t(r.tmpl), m_layout(layout), m_measure(layout), m_paint(paint), m_paged(device),
+          m_first(std::max(1, firstPage)), m_last(lastPage)
     {
         for (int i = 0; i < m_r.selected.size(); ++i)
             m_index.insert(m_r.selected[i], i);
-        if (paint && !m_painter.begin(&device))
-            throw EngineError(beginError, beginError == ErrOutput
-                                              ? QStringLiteral("The report could not be written to its file.")
-                                              : QStringLiteral("The printer could not be started."));
-        m_dpmm = device.logicalDpiY() / 25.4;
-        m_width = device.width();
-        m_height = device.height();
+        if (m_paint && m_paged) {
+            if (!m_painter.begin(m_paged))
+                throw EngineError(beginError, beginError == ErrOutput
+                                                  ? QStringLiteral("The report could not be written to its file.")
+                                                  : QStringLiteral("The printer could not be started."));
+            // Lengths are the layout's pixels; a font is sized so that it
+            // comes out at its size in those pixels on the device.
+            m_deviceScale = qreal(m_paged->logicalDpiY()) / kLayoutResolution;
+            m_fontScale = 1 / m_deviceScale;
+        }
+        const QPaintDevice &measure = m_measure;
+        m_dpmm = measure.logicalDpiY() / 25.4;
+        m_width = measure.width();
+        m_height = measure.height();
         m_base = font({});
         m_headingFont = font({0, true, false});
         layColumns();
@@ -105,6 +124,8 @@ public:
     // Called as each page begins, with the entry (counted from the first one
     // fed) and the line of it the page begins with.
     std::function<void(qint64 entry, int line)> onPageStart;
+    // Called with each wanted page once it is painted.
+    std::function<void(const PagePicture &page)> onPage;
 
     // Begins with page `page`; its first entry starts at line `skipLines`.
     void start(int page = 1, int skipLines = 0)
@@ -156,7 +177,7 @@ public:
     }
 
     // Lays out and paints the rows the query gives; stops after the last wanted page.
-    RenderResult run(QSqlQuery &q)
+    RenderResult run(QSqlQuery &q, const RenderProgress &progress = {})
     {
         QStringList values(m_r.selected.size());
         start();
@@ -165,6 +186,10 @@ public:
                 values[i] = q.value(i).toString();
             if (!feed(values))
                 break;
+            if (progress && !progress(m_result.painted, m_result.rows)) {
+                m_stopped = true;
+                m_result.cancelled = true;
+            }
         }
         if (q.lastError().isValid())
             catalogueFailed(q, QStringLiteral("The entries could not be read"));
@@ -174,6 +199,16 @@ public:
     int page() const { return m_page; }
 
 private:
+    void setFont(const QFont &f)
+    {
+        if (m_fontScale == 1) {
+            m_painter.setFont(f);
+            return;
+        }
+        QFont scaled = f;
+        scaled.setPointSizeF(f.pointSizeF() * m_fontScale);
+        m_painter.setFont(scaled);
+    }
     QFont font(const TextStyle &s)
     {
         const auto key = std::make_tuple(s.points, s.bold, s.italic);
@@ -278,7 +313,7 @@ private:
                                     ? m_width - rightWidth
                                     : (m_width - fm.horizontalAdvance(centreText)) / 2 - gap;
         const QString leftText = fm.elidedText(left, Qt::ElideRight, std::max(0.0, leftRoom));
-        m_painter.setFont(f);
+        setFont(f);
         const QRectF rect(0, y, m_width, h);
         const int flags = Qt::AlignTop | Qt::TextSingleLine;
         m_painter.drawText(rect, flags | Qt::AlignLeft, leftText);
@@ -298,7 +333,7 @@ private:
     {
         const QFontMetricsF fm(f, &m_device);
         const double pad = 2 * m_dpmm;
-        m_painter.setFont(f);
+        setFont(f);
         for (int i = 0; i < cells.size() && i < m_columnX.size(); ++i) {
             const double w = std::max(0.0, m_columnW[i] - pad);
             m_painter.drawText(QPointF(m_columnX[i], y + fm.ascent()), fm.elidedText(cells[i], Qt::ElideRight, w));
@@ -310,10 +345,21 @@ private:
         ++m_page;
         if (onPageStart)
             onPageStart(m_entry, m_line);
-        m_painting = m_painter.isActive() && m_page >= m_first && (m_last <= 0 || m_page <= m_last);
+        m_painting = m_paint && m_page >= m_first && (m_last <= 0 || m_page <= m_last);
         if (m_painting) {
-            if (m_result.painted > 0 && m_paged)
-                m_paged->newPage();
+            if (m_paged) {
+                // A device that fails says why when it is finished (a PDF
+                // file on a full disk: when it is put in place).
+                if (m_result.painted > 0)
+                    m_paged->newPage();
+                m_painter.resetTransform();
+                m_painter.scale(m_deviceScale, m_deviceScale);
+            } else {
+                m_sheet = std::make_unique<PagePicture>(m_layout);
+                if (!m_painter.begin(m_sheet.get()))
+                    throw EngineError(ErrPrinter, QStringLiteral("The page could not be painted."));
+            }
+            startPageState(m_painter);
             ++m_result.painted;
         }
         ++m_result.pages;
@@ -333,6 +379,12 @@ private:
     void finishPage()
     {
         paintBand(m_t.footer, m_bodyBottom);
+        if (m_painting && !m_paged) {
+            m_painter.end();
+            if (onPage)
+                onPage(*m_sheet);
+        }
+        m_painting = false;
     }
 
     // Ends the page and starts the next one; false when the wanted pages are done.
@@ -433,7 +485,7 @@ private:
         switch (l.kind) {
         case Line::Cells: paintCells(*l.font, l.cells, m_y); break;
         case Line::Text:
-            m_painter.setFont(*l.font);
+            setFont(*l.font);
             m_painter.drawText(QPointF(l.indent, m_y + l.ascent), l.cells.value(0));
             break;
         case Line::Rule: paintRule(m_y); break;
@@ -443,8 +495,13 @@ private:
 
     const PreparedReport &m_r;
     const Template &m_t;
-    QPaintDevice &m_device;
+    const QPageLayout m_layout;
+    PagePicture m_measure;          // every length is measured on it
+    QPaintDevice &m_device = m_measure;
+    std::unique_ptr<PagePicture> m_sheet; // the page being painted, without a device
+    bool m_paint;
     QPagedPaintDevice *m_paged;
+    qreal m_deviceScale = 1, m_fontScale = 1;
     QPainter m_painter;
     QHash<QString, int> m_index;
     QList<Line> m_block;
@@ -566,11 +623,11 @@ static QSqlQuery openEntries(const PreparedReport &report)
 }
 
 RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device, int firstPage, int lastPage,
-                         int beginError)
+                         int beginError, const RenderProgress &progress)
 {
     QSqlQuery q = openEntries(report);
-    PageWriter writer(report, device, &device, firstPage, lastPage, beginError);
-    return writer.run(q);
+    PageWriter writer(report, device.pageLayout(), firstPage, lastPage, true, &device, beginError);
+    return writer.run(q, progress);
 }
 
 RenderResult printReport(const PreparedReport &report, QPrinter &printer)
@@ -582,16 +639,18 @@ RenderResult printReport(const PreparedReport &report, QPrinter &printer)
 
 // ---- a page at a time ---------------------------------------------------------
 
-PagePicture::PagePicture(const QPaintDevice &like)
-    : m_width(like.width()), m_height(like.height()), m_widthMM(like.widthMM()), m_heightMM(like.heightMM()),
-      m_dpiX(like.logicalDpiX()), m_dpiY(like.logicalDpiY()), m_physicalDpiX(like.physicalDpiX()),
-      m_physicalDpiY(like.physicalDpiY())
+PagePicture::PagePicture(const QPageLayout &layout)
+    : m_width(layout.paintRectPixels(kLayoutResolution).width()),
+      m_height(layout.paintRectPixels(kLayoutResolution).height()),
+      m_widthMM(qRound(layout.paintRect(QPageLayout::Millimeter).width())),
+      m_heightMM(qRound(layout.paintRect(QPageLayout::Millimeter).height())), m_dpiX(kLayoutResolution),
+      m_dpiY(kLayoutResolution), m_physicalDpiX(kLayoutResolution), m_physicalDpiY(kLayoutResolution)
 {
 }
 
 int PagePicture::metric(PaintDeviceMetric m) const
 {
-    // The page's measures are the printer's, so text is laid out as it prints.
+    // The page's own measures, so text is laid out the same for every device.
     switch (m) {
     case PdmWidth: return m_width;
     case PdmHeight: return m_height;
@@ -606,9 +665,19 @@ int PagePicture::metric(PaintDeviceMetric m) const
     return QPicture::metric(m);
 }
 
+void playPage(QPainter &painter, const PagePicture &page)
+{
+    // A painter on a widget starts with the widget's text colour and font,
+    // and a picture records only the changes made while it was painted.
+    painter.save();
+    startPageState(painter);
+    painter.drawPicture(0, 0, page);
+    painter.restore();
+}
+
 struct Pagination::State {
     PreparedReport report;
-    PagePicture measure;
+    QPageLayout layout;
     PageWriter writer;
     QSqlQuery rows;
     std::vector<qint64> ids;        // every entry's row id, in report order
@@ -617,15 +686,15 @@ struct Pagination::State {
     bool finished = false;
     QStringList values;
 
-    State(const PreparedReport &r, const QPaintDevice &like)
-        : report(r), measure(like), writer(report, measure, nullptr, INT_MAX, 0, ErrPrinter, false),
+    State(const PreparedReport &r, const QPageLayout &l)
+        : report(r), layout(l), writer(report, layout, INT_MAX, 0, false),
           rows(catalogueOf(r.connectionName))
     {
     }
 };
 
-Pagination::Pagination(const PreparedReport &report, const QPaintDevice &like)
-    : d(std::make_unique<State>(report, like))
+Pagination::Pagination(const PreparedReport &report, const QPageLayout &layout)
+    : d(std::make_unique<State>(report, layout))
 {
     d->writer.onPageStart = [this](qint64 entry, int line) { d->starts.push_back({entry, line}); };
     d->rows.setForwardOnly(true);
@@ -710,12 +779,13 @@ PageStart Pagination::pageStart(int page) const
     return d->starts.at(size_t(page - 1));
 }
 
-void Pagination::paintPage(int page, QPaintDevice &device) const
+void Pagination::paintPage(int page, PagePicture &out) const
 {
     if (page < 1 || page > pages())
         return;
     const PageStart from = pageStart(page);
-    PageWriter writer(d->report, device, nullptr, page, page, ErrPrinter);
+    PageWriter writer(d->report, d->layout, page, page);
+    writer.onPage = [&out](const PagePicture &painted) { out = painted; };
     QSqlQuery row(catalogueOf(d->report.connectionName));
     row.setForwardOnly(true);
     if (!row.prepare(d->report.rowSql))
@@ -737,10 +807,11 @@ void Pagination::paintPage(int page, QPaintDevice &device) const
     writer.finish();
 }
 
-RenderResult paintOnePage(const PreparedReport &report, QPaintDevice &device, int page)
+RenderResult paintOnePage(const PreparedReport &report, const QPageLayout &layout, PagePicture &out, int page)
 {
     QSqlQuery q = openEntries(report);
-    PageWriter writer(report, device, nullptr, page, page, ErrPrinter);
+    PageWriter writer(report, layout, page, page);
+    writer.onPage = [&out](const PagePicture &painted) { out = painted; };
     return writer.run(q);
 }
 
@@ -751,7 +822,7 @@ QPageLayout defaultPageLayout()
 }
 
 RenderResult renderToPdf(const PreparedReport &report, const QString &pdfPath, const QPageLayout &layout,
-                         int maxPages)
+                         int maxPages, const RenderProgress &progress)
 {
     // The PDF takes its name only once it is complete and on disk; a PDF of
     // that name that was there stays as it was until then, and after a failure.
@@ -776,8 +847,10 @@ RenderResult renderToPdf(const PreparedReport &report, const QString &pdfPath, c
             pdf.setResolution(600);
             pdf.setCreator(QStringLiteral("The Reelquist"));
             pdf.setTitle(report.documentName);
-            result = paintReport(report, pdf, 1, maxPages, ErrOutput);
+            result = paintReport(report, pdf, 1, maxPages, ErrOutput, progress);
         }
+        if (result.cancelled)
+            return result; // the part written goes with `out`
         if (!file.flush() || file.error() != QFileDevice::NoError)
             throw failed(file.errorString());
     }

@@ -12,9 +12,11 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QPainter;
 class QPrinter;
 
 class QPagedPaintDevice;
@@ -62,23 +64,33 @@ struct RenderResult {
     int pages = 0;   // pages laid out (painted or skipped)
     int painted = 0; // pages painted on the device
     qint64 rows = 0; // entries read
+    bool cancelled = false; // the progress said to stop
 };
+
+// Told after each entry laid out (the pages painted so far and the entries
+// read); false stops the run.
+using RenderProgress = std::function<bool(int painted, qint64 rows)>;
 
 // Lays the report out and paints pages firstPage..lastPage (counted from 1;
 // lastPage 0: to the end). Rows are read with one forward query and painted
 // as they come, so the time taken follows the pages and the memory held is one
 // entry's. A device that cannot be painted on is error beginError. Throws EngineError.
 RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device, int firstPage = 1,
-                         int lastPage = 0, int beginError = ErrPrinter);
+                         int lastPage = 0, int beginError = ErrPrinter, const RenderProgress &progress = {});
 
 // The same on a printer, for the pages its dialog chose (all, or a range).
 RenderResult printReport(const PreparedReport &report, QPrinter &printer);
 
-// A page kept as drawing commands, laid out with the measures of the device
-// it stands for (a printer's page), to be drawn at any size on the screen.
+// Pages are laid out at this resolution, whatever they are painted on, so a
+// page breaks at the same entry on the screen, on a printer and in a PDF file.
+inline constexpr int kLayoutResolution = 1200;
+
+// A page kept as drawing commands, laid out with the measures of a page
+// (its printable area at kLayoutResolution), to be drawn at any size on any
+// device with playPage().
 class PagePicture : public QPicture {
 public:
-    explicit PagePicture(const QPaintDevice &like);
+    explicit PagePicture(const QPageLayout &layout);
 
 protected:
     int metric(PaintDeviceMetric m) const override;
@@ -86,6 +98,11 @@ protected:
 private:
     int m_width, m_height, m_widthMM, m_heightMM, m_dpiX, m_dpiY, m_physicalDpiX, m_physicalDpiY;
 };
+
+// Draws a page at the painter's present transformation (one unit: a pixel
+// at kLayoutResolution), from the state a fresh painter on white paper has:
+// the page looks the same whatever painted before it on that painter.
+void playPage(QPainter &painter, const PagePicture &page);
 
 // Where a page begins: an entry, counted from 0 in report order, and its
 // first line on that page (an entry taller than a page goes on over pages).
@@ -100,8 +117,8 @@ struct PageStart {
 // laid out (or stop()). Memory: a row id per entry and a start per page.
 class Pagination {
 public:
-    // Measures as the device would (no painting). Throws EngineError.
-    Pagination(const PreparedReport &report, const QPaintDevice &like);
+    // Lays out on pages of this layout (no painting). Throws EngineError.
+    Pagination(const PreparedReport &report, const QPageLayout &layout);
     ~Pagination();
     Pagination(const Pagination &) = delete;
     Pagination &operator=(const Pagination &) = delete;
@@ -118,8 +135,8 @@ public:
     // The number of entries the report has (read once). Throws EngineError.
     qint64 entryCount();
     PageStart pageStart(int page) const;
-    // Paints one complete page (from 1) on a device with the same measures. Throws EngineError.
-    void paintPage(int page, QPaintDevice &device) const;
+    // Paints one complete page (from 1). Throws EngineError.
+    void paintPage(int page, PagePicture &out) const;
 
 private:
     struct State;
@@ -128,14 +145,16 @@ private:
 
 // Lays the report out from its first entry and paints only page `page`, the
 // way a printer's run paints it. Throws EngineError.
-RenderResult paintOnePage(const PreparedReport &report, QPaintDevice &device, int page);
+RenderResult paintOnePage(const PreparedReport &report, const QPageLayout &layout, PagePicture &out, int page);
 
 // A4 portrait with 15 mm margins: the page of a PDF written without a printer.
 QPageLayout defaultPageLayout();
 
-// The same into a PDF file; maxPages 0 writes every page.
+// The same into a PDF file; maxPages 0 writes every page. A run the progress
+// stops leaves no file (and a file that was there as it was).
 RenderResult renderToPdf(const PreparedReport &report, const QString &pdfPath,
-                         const QPageLayout &layout = defaultPageLayout(), int maxPages = 0);
+                         const QPageLayout &layout = defaultPageLayout(), int maxPages = 0,
+                         const RenderProgress &progress = {});
 
 // How {PrintDate} reads.
 QString printDateText(const QDate &date);

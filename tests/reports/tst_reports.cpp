@@ -24,7 +24,13 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QAccessible>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -366,11 +372,13 @@ private slots:
         // Cancel keeps the printer as it was.
         const reports::PrinterSettings before = reports::PrinterSettings::of(engine().printer());
         w->mnuReportSetup->trigger();
-        // The default printer first, the paper the printer has.
-        QCOMPARE(setupShown, (QStringList{"Office Laser", before.pageSize.name(), "Portrait"}));
+        // The printer reports print on (the PDF file where Qt finds no
+        // printer, as here), else the default printer, first; the paper the printer has.
+        const QString current = before.printerName == reports::kPdfPrinterName ? before.printerName : "Office Laser";
+        QCOMPARE(setupShown, (QStringList{current, before.pageSize.name(), "Portrait"}));
 
         setupAnswer = [](reports::PrinterSetupDialog &d) {
-            QCOMPARE(d.cmbPrinter->count(), 2);
+            QCOMPARE(d.cmbPrinter->count(), 3); // and the PDF file
             d.cmbPrinter->setCurrentText("Den Inkjet");
             d.cmbPaper->setCurrentText(QPageSize(QPageSize::Letter).name());
             d.optLandscape->setChecked(true);
@@ -396,19 +404,50 @@ private slots:
         QVERIFY2(pageLine.contains("792 x 612"), qPrintable(pageLine)); // Letter, the long side across
     }
 
-    void printerSetUpWithoutAPrinterSaysSo()
+    void printerSetUpOffersThePdfFileAsPrintToPrinterDoes()
     {
         open();
-        printers.clear();
+        setFullReport(false);
+        printers.clear(); // no printer installed
         w->lblMsgBar1->setText("Ready");
         fbt::reset();
+        QStringList offered;
+        setupAnswer = [&](reports::PrinterSetupDialog &d) {
+            for (int i = 0; i < d.cmbPrinter->count(); ++i)
+                offered << d.cmbPrinter->itemText(i);
+            d.cmbPrinter->setCurrentText(reports::kPdfPrinterName);
+        };
         w->mnuReportSetup->trigger();
-        QCOMPARE(setupDialogs, 0);
-        QCOMPARE(fbt::boxes().size(), 1);
-        QVERIFY2(fbt::lastBox().text.startsWith("No printer is installed"), qPrintable(fbt::lastBox().text));
-        QCOMPARE(fbt::lastBox().icon, feedback::Icon::Information);
-        QCOMPARE(fbt::lastBox().buttons, feedback::Buttons::OkOnly);
+        QCOMPARE(setupDialogs, 1);
+        QCOMPARE(offered, QStringList{reports::kPdfPrinterName});
+        QCOMPARE(fbt::boxes().size(), 0);
         QCOMPARE(w->lblMsgBar1->text(), QString("Ready"));
+        QCOMPARE(engine().printer().outputFormat(), QPrinter::PdfFormat);
+
+        // Print to Printer's dialog opens on the same choice, and prints to the file.
+        QPrinter::OutputFormat seen = QPrinter::NativeFormat;
+        reports::hooks().printDialog = [&](QPrinter &p, QWidget *) {
+            seen = p.outputFormat();
+            p.setOutputFileName(printedPdf);
+            return true;
+        };
+        w->mnuReportToPrinter->trigger();
+        QCOMPARE(seen, QPrinter::PdfFormat);
+        QVERIFY(pdfText(printedPdf).contains("View by Title"));
+        // The next set-up opens on it.
+        offered.clear();
+        setupAnswer = nullptr;
+        w->mnuReportSetup->trigger();
+        QCOMPARE(setupShown.first(), reports::kPdfPrinterName);
+
+        // With printers installed, the file is offered after them.
+        printers = QStringList{"Office Laser", "Den Inkjet"};
+        setupAnswer = [&](reports::PrinterSetupDialog &d) {
+            for (int i = 0; i < d.cmbPrinter->count(); ++i)
+                offered << d.cmbPrinter->itemText(i);
+        };
+        w->mnuReportSetup->trigger();
+        QCOMPARE(offered, (QStringList{"Office Laser", "Den Inkjet", reports::kPdfPrinterName}));
     }
 
     void fullReportTogglesTheTemplate()
@@ -582,11 +621,9 @@ private slots:
         films[7][db::Col::Description] = QStringLiteral("One more line\r\n").repeated(150); // taller than a page
         open(films);
         const reports::PreparedReport r = prepared(tmpl);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageLayout(reports::defaultPageLayout());
+        const QPageLayout layout = reports::defaultPageLayout();
 
-        reports::Pagination pages(r, printer);
+        reports::Pagination pages(r, layout);
         while (pages.advance(7, 0)) { // small parts: pages found across parts
         }
         QPrinter whole(QPrinter::HighResolution);
@@ -598,9 +635,9 @@ private slots:
         QCOMPARE(pages.entriesLaidOut(), qint64(films.size()));
         QCOMPARE(pages.entryCount(), qint64(films.size()));
         for (int page = 1; page <= pages.pages(); ++page) {
-            reports::PagePicture alone(printer), inRun(printer);
+            reports::PagePicture alone(layout), inRun(layout);
             pages.paintPage(page, alone);
-            reports::paintOnePage(r, inRun, page);
+            reports::paintOnePage(r, layout, inRun, page);
             QVERIFY2(!alone.isNull(), qPrintable(QString::number(page)));
             QVERIFY2(QByteArray(alone.data(), alone.size()) == QByteArray(inRun.data(), inRun.size()),
                      qPrintable(QStringLiteral("page %1 differs").arg(page)));
@@ -642,6 +679,232 @@ private slots:
         p->actSave->trigger();
         QVERIFY(pdfText(saved).contains("Film 0240"));
         QCOMPARE(fbt::boxes().size(), 0);
+    }
+
+    void thePreviewShowsThePageHeader()
+    {
+        open();
+        setFullReport(false);
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        reports::ReportPreview *p = previews.first();
+        p->resize(900, 1200);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        p->view()->fitToWidth();
+        const QImage shown = p->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The first row mostly dark is the rule under the column headings;
+        // the title, page number, heading, date and headings are above it.
+        const auto grey = [&](int x, int y) { return qGray(shown.pixel(x, y)); };
+        // The paper: white, inside the grey rim.
+        int top = 0, left = 0, right = shown.width() - 1;
+        while (top < shown.height() - 1 && grey(shown.width() / 2, top) < 250)
+            ++top;
+        while (left < right && grey(left, top) < 250)
+            ++left;
+        while (right > left && grey(right, top) < 250)
+            --right;
+        int rule = -1, inked = 0;
+        for (int y = top; y < shown.height() && rule < 0; ++y) {
+            int ruled = 0, ink = 0;
+            for (int x = left; x <= right; ++x) {
+                ruled += grey(x, y) < 200;
+                ink += grey(x, y) < 110;
+            }
+            if (ruled > (right - left) / 2)
+                rule = y;
+            else
+                inked += ink;
+        }
+        QVERIFY2(rule > 0, "no rule under the headings");
+        QVERIFY2(inked > 300, qPrintable(QStringLiteral("%1 dark pixels above the rule").arg(inked)));
+    }
+
+    void thePreviewAndItsPdfBreakPagesAlike()
+    {
+        // Entries of every height, from one line to a dozen, some without a
+        // certificate, their descriptions of words of every length, so that
+        // lines end at every distance from the margin and each height comes
+        // to a page's end somewhere.
+        QList<db::Film> films = manyFilms(600);
+        quint32 seed = 7;
+        const auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        for (int i = 0; i < films.size(); ++i) {
+            db::Film &f = films[i];
+            f[db::Col::Rated] = i % 3 == 0 ? QString() : QStringLiteral("PG");
+            QStringList words;
+            const int letters = (i % 10) * 190 + next(120);
+            for (int n = 0; n < letters;) {
+                const int len = 1 + next(12);
+                words << QString(len, QLatin1Char(char((next(2) ? 'a' : 'A') + next(26))));
+                n += len + 1;
+            }
+            f[db::Col::Description] = words.join(QLatin1Char(' '));
+        }
+        open(films);
+        setFullReport(true);
+        // A template the user changed to a larger type, on Letter paper.
+        QFile full(fx->dir() + "/Cinefile1.Rpt");
+        QVERIFY(full.open(QIODevice::ReadOnly));
+        const QByteArray larger = full.readAll().replace("font \"Liberation Sans\" 9", "font \"Liberation Sans\" 11");
+        full.close();
+        QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Truncate) && full.write(larger) == larger.size());
+        full.close();
+        engine().printer().setPageSize(QPageSize(QPageSize::Letter));
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        reports::ReportPreview *p = previews.first();
+        p->finishCounting();
+        QVERIFY(p->countingDone());
+        const QString pdf = fx->dir() + "/breaks.pdf";
+        p->saveAsPdf(pdf);
+        const QStringList printed = pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(printed.size(), p->pageCount());
+        static const QRegularExpression title(QStringLiteral("Film (\\d{4})"));
+        for (int page = 1; page <= p->pageCount(); ++page) {
+            const reports::PageStart start = p->pageStart(page);
+            QCOMPARE(start.line, 0); // no entry here is taller than a page
+            const QRegularExpressionMatch m = title.match(printed[page - 1]);
+            QVERIFY2(m.hasMatch(), qPrintable(QString::number(page)));
+            QVERIFY2(m.captured(1).toLongLong() == start.entry + 1,
+                     qPrintable(QStringLiteral("page %1 begins with %2 on paper, with Film %3 on the screen")
+                                    .arg(page).arg(m.captured(0)).arg(start.entry + 1, 4, 10, QLatin1Char('0'))));
+        }
+    }
+
+    void aStoppedCountStillReachesEveryPage()
+    {
+        open(manyFilms(3000));
+        setFullReport(false);
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        QPointer<reports::ReportPreview> p = previews.first();
+        const int all = reports::renderToPdf(prepared("Cinefile2.Rpt"), fx->dir() + "/all.pdf",
+                                             engine().printer().pageLayout()).pages;
+        QVERIFY(!p->countingDone());
+        p->actClose->trigger(); // Esc while the pages are counted: the count pauses
+        QVERIFY(p && !p->countingInBackground() && !p->countingDone());
+        const int found = p->pageCount();
+        QVERIFY2(found + 10 < all, qPrintable(QStringLiteral("%1 of %2").arg(found).arg(all)));
+
+        // A page not found yet, typed in the page box, is counted to and shown.
+        p->pageBox()->setValue(found + 10);
+        QCOMPARE(p->currentPage(), found + 10);
+        p->actNext->trigger();
+        QCOMPARE(p->currentPage(), found + 11);
+        // Last counts the rest.
+        QVERIFY(p->actLast->isEnabled());
+        p->actLast->trigger();
+        QVERIFY(p->countingDone());
+        QCOMPARE(p->pageCount(), all);
+        QCOMPARE(p->currentPage(), all);
+        QCOMPARE(p->pageBox()->maximum(), all);
+        QCOMPARE(fbt::boxes().size(), 0);
+        // Counted, Esc closes.
+        p->actClose->trigger();
+        QVERIFY(!p->isVisible());
+    }
+
+    void savingAsPdfShowsProgressCanBeCancelledAndSaysWhenDone()
+    {
+        QList<db::Film> films = manyFilms(3000);
+        for (db::Film &f : films)
+            f[db::Col::Description] = QStringLiteral("A story told in more words than one line holds. ").repeated(4);
+        open(films);
+        setFullReport(true);
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        reports::ReportPreview *p = previews.first();
+        const QString saved = fx->dir() + "/saved.pdf";
+        reports::hooks().saveFileName = [&](QWidget *, const QString &) { return saved; };
+        // Esc in the progress window, once it is there.
+        bool progressShown = false;
+        std::function<void()> pressEsc = [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QProgressDialog *>(top); d && d->objectName() == "SavingProgress") {
+                    progressShown = true;
+                    QTest::keyClick(d, Qt::Key_Escape);
+                    return;
+                }
+            QTimer::singleShot(5, p, pressEsc);
+        };
+        const auto leftovers = [&] {
+            return QDir(fx->dir()).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        };
+
+        QTimer::singleShot(0, p, pressEsc);
+        p->actSave->trigger();
+        QVERIFY(progressShown);
+        QVERIFY(!QFile::exists(saved));
+        QCOMPARE(leftovers(), QStringList());
+        QCOMPARE(p->statusBar()->currentMessage(), QString("Saving was cancelled; no file was made."));
+
+        // A file that was there stays as it was.
+        {
+            QFile old(saved);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        }
+        QTimer::singleShot(0, p, pressEsc);
+        p->actSave->trigger();
+        QFile old(saved);
+        QCOMPARE(old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray(), QByteArray("old"));
+        QCOMPARE(leftovers(), QStringList());
+        QVERIFY2(p->statusBar()->currentMessage().contains("is kept as it was"), qPrintable(p->statusBar()->currentMessage()));
+
+        // Left to run, it says when the file is complete.
+        p->actSave->trigger();
+        const QString text = pdfText(saved);
+        QVERIFY(text.contains("Film 3000"));
+        const QString done = p->statusBar()->currentMessage();
+        QVERIFY2(done.startsWith("The report is saved: " + QDir::toNativeSeparators(saved)), qPrintable(done));
+        QCOMPARE(fbt::boxes().size(), 0);
+    }
+
+    void everyPreviewCommandIsInViewAndNamed_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("default size") << 0;
+        QTest::newRow("narrow") << 600;
+    }
+    void everyPreviewCommandIsInViewAndNamed()
+    {
+        QFETCH(int, width);
+        open();
+        w->mnuReportToScreen->trigger();
+        QCOMPARE(previews.size(), 1);
+        reports::ReportPreview *p = previews.first();
+        if (width > 0)
+            p->resize(width, p->height());
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        QApplication::processEvents();
+        for (QToolBar *bar : p->toolBars()) {
+            const QRect room = bar->rect();
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator())
+                    continue;
+                QWidget *shown = bar->widgetForAction(a);
+                QVERIFY2(shown && shown->isVisible() && room.contains(shown->geometry()),
+                         qPrintable(QStringLiteral("%1 is out of view: the window is %2 wide")
+                                        .arg(a->text()).arg(p->width())));
+            }
+            auto *more = bar->findChild<QToolButton *>("qt_toolbar_ext_button");
+            QVERIFY(more);
+            QVERIFY(!more->isVisible());
+            QVERIFY(!more->accessibleName().isEmpty());
+        }
+        for (QWidget *c : p->findChildren<QWidget *>()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
+            if (!c->isVisible() || !a || a->role() == QAccessible::Separator || a->role() == QAccessible::Client
+                || a->role() == QAccessible::ToolBar || a->role() == QAccessible::StatusBar
+                || a->role() == QAccessible::ScrollBar || a->role() == QAccessible::Grouping)
+                continue;
+            QVERIFY2(!a->text(QAccessible::Name).isEmpty(),
+                     qPrintable(QStringLiteral("%1 (%2) has no name").arg(c->metaObject()->className(), c->objectName())));
+        }
     }
 
     void templateMistakesNameTheLine_data()

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QtTest>
 
 #include <functional>
@@ -216,6 +217,45 @@ private slots:
         }
         close(window);
         QApplication::setPalette(light);
+    }
+
+    void noEmptyBandAtTheDefaultSize_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::newRow("counts") << Make([](FrmMain *w) -> QWidget * { return new FrmCounts(w->session(), w); });
+        QTest::newRow("about") << Make([](FrmMain *) -> QWidget * { return new FrmAbout(nullptr, 60000); });
+    }
+    void noEmptyBandAtTheDefaultSize()
+    {
+        QFETCH(Make, make);
+        QWidget *window = open(make);
+        const auto closing = qScopeGuard([&] { close(window); });
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QApplication::processEvents();
+        // Rows of the window no control covers, from its top to its bottom.
+        const int most = 2 * window->style()->pixelMetric(QStyle::PM_LayoutTopMargin) + 2;
+        QList<std::pair<int, int>> covered;
+        for (QWidget *c : controls(window)) {
+            const int top = c->mapTo(window, QPoint(0, 0)).y();
+            covered.append({top, top + c->height()});
+            // A label is no taller than its text (blank lines in it are no text).
+            if (auto *l = qobject_cast<QLabel *>(c); l && l->pixmap().isNull() && !l->text().trimmed().isEmpty()) {
+                QLabel trimmed(l->text().trimmed());
+                trimmed.setFont(l->font());
+                trimmed.setWordWrap(l->wordWrap());
+                const int needed = l->wordWrap() ? trimmed.heightForWidth(l->width()) : trimmed.sizeHint().height();
+                QVERIFY2(l->height() <= needed + most,
+                         qPrintable(QStringLiteral("%1 is %2 high for text %3 high").arg(l->objectName()).arg(l->height()).arg(needed)));
+            }
+        }
+        std::sort(covered.begin(), covered.end());
+        int reached = 0;
+        covered.append({window->height(), window->height()});
+        for (const auto &[top, bottom] : std::as_const(covered)) {
+            QVERIFY2(top - reached <= most, qPrintable(QStringLiteral("an empty band from %1 to %2 of %3")
+                                                         .arg(reached).arg(top).arg(window->height())));
+            reached = std::max(reached, bottom);
+        }
     }
 
     void atA14PointFontNothingOverlapsOrIsCut_data() { addWindows(); }

@@ -31,7 +31,10 @@ void setTextColour(QLabel *label, const QColor &colour)
 } // namespace
 
 FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    // A dialog of the main window: the window manager keeps it above the
+    // main window, but never above a window opened later (a modal editor
+    // would otherwise open hidden behind it).
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       openLink([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("frmAbout"));
@@ -56,6 +59,10 @@ FrmAbout::FrmAbout(QWidget *parent, int lifetimeMilliseconds)
     lblOwner = label("lblOwner", 10, false);
     lblOwner->setWordWrap(true);
     lblOwner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Its text ends in two line breaks; read as markup they are spacing and
+    // leave no empty band under the notice (the notice and company name hold
+    // no markup characters).
+    lblOwner->setTextFormat(Qt::RichText);
     lblLicence = label("lblLicence", 9, false);
     lblLicence->setWordWrap(true);
     lblLicence->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -155,14 +162,15 @@ void FrmAbout::Form_Load()
 
 void FrmAbout::fitToTexts()
 {
-    // The drawn size, larger when the desktop's font needs more; the border
-    // stays fixed. The gradient is painted for the size the window ends with.
+    // The drawn width, wider when the desktop's font needs more, and the
+    // height its texts take at that width, so no empty band is left; the
+    // border stays fixed. The gradient is painted for the size the window ends with.
     layout()->activate();
     QSize size(4785 / 15, 4230 / 15);
     size.setWidth(std::max(size.width(), layout()->minimumSize().width()));
     lblOwner->setMinimumWidth(0);
-    size.setHeight(std::max(size.height(), layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(size.width())
-                                                                         : layout()->minimumSize().height()));
+    size.setHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(size.width())
+                                                 : layout()->minimumSize().height());
     if (size == this->size())
         return;
     setFixedSize(size);

@@ -14,9 +14,10 @@ class QPushButton;
 inline constexpr int kAboutLifetimeMilliseconds = 30000;
 
 // The About window: title, version, the maker's notice, the licence and two links, on a
-// gradient, with a tune while it is open. Not modal and kept above the main
-// window while the user works there; it closes on OK, Enter, Esc, or by itself
-// a while after it was last active.
+// gradient, with a tune while it is open. Not modal; as a dialog of the main
+// window it stays above the main window while the user works there, and below
+// the windows opened after it. It closes on OK, Enter, Esc, or by itself a
+// while after it was last active.
 class FrmAbout : public QWidget {
     Q_OBJECT
 public:

@@ -60,10 +60,10 @@ FrmCounts::FrmCounts(CatalogueSession &session, QWidget *parent)
     cmdSupportingActor = button("cmdSupportingActor", QStringLiteral("&Supporting Actor"), SupportingActor);
     cmdCategory = button("cmdCategory", QStringLiteral("&Category"), Category);
 
-    // The grid at the top, the row of four buttons below it; the buttons'
-    // tops stay 1300 twips above the window's bottom edge as drawn.
+    // The grid at the top, the row of four buttons below it, close to the
+    // window's bottom edge: the grid takes the height, no empty band is left.
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, TwipsToPixels(100), std::max(TwipsToPixels(60), TwipsToPixels(1300) - cmdTitle->minimumHeight()));
+    page->setContentsMargins(0, 0, TwipsToPixels(100), TwipsToPixels(120));
     page->setSpacing(TwipsToPixels(240));
     page->addWidget(Grid1, 1);
     auto *buttons = new QHBoxLayout;

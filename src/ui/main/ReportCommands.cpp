@@ -62,13 +62,9 @@ void ReportCommands::mnuReportToPrinter_Click()
 void ReportCommands::mnuReportSetup_Click()
 {
     try {
+        // Without an installed printer the PDF file is still there to choose,
+        // as it is in Print to Printer's dialog.
         const QStringList printers = reports::hooks().installedPrinters();
-        if (printers.isEmpty()) {
-            feedback::msgBox(QStringLiteral("No printer is installed on this computer, so there is none to set up. "
-                                            "Reports can still be shown with Print to Screen."),
-                             Buttons::OkOnly, Icon::Information, QStringLiteral("Printer Setup"));
-            return;
-        }
         // The choice lasts while the program runs: the engine keeps its printer.
         QPrinter &printer = Report1().printer();
         reports::PrinterSettings settings = reports::PrinterSettings::of(printer);

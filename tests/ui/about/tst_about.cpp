@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <array>
@@ -169,10 +170,9 @@ private slots:
         QCOMPARE(about->Line2->frameShape(), QFrame::HLine);
     }
 
-    void aboutStaysOnTopAndIsNotModal()
+    void aboutIsNotModal()
     {
         QPointer<FrmAbout> about = openAbout();
-        QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(about->windowModality(), Qt::NonModal);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
@@ -349,7 +349,10 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(about);
         QVERIFY(about->isVisible());
-        QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // Above the main window as its dialog, yet never above every window:
+        // a window opened later comes in front of it.
+        QCOMPARE(about->windowHandle()->transientParent(), main->windowHandle());
+        QVERIFY(!about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(about->remainingLifetime() >= 0); // its time still runs
 
         // Help > About again brings the same window up, and the user's coming

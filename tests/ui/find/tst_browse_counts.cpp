@@ -334,7 +334,9 @@ private slots:
         QVERIFY(!c->isVisible());
         c->resize(c->width(), 100);
         QVERIFY(c->height() >= 459);
-        QCOMPARE(c->cmdTitle->y(), c->height() - 87);
+        // The buttons stay at the bottom edge, no empty band below them.
+        const int below = c->height() - (c->cmdTitle->y() + c->cmdTitle->height());
+        QVERIFY2(below >= 0 && below <= 10, qPrintable(QString::number(below)));
         QCOMPARE(counts(), c); // Esc only hid it
     }
 };
