@@ -113,8 +113,13 @@ Fixture::~Fixture()
     m_main.reset();
     g_sessions.removeOne(m_session.get());
     m_session.reset();
-    resetModMain();
-    showHelp() = nullptr;
+    // A fixture that ends after a newer one was made (a test replacing its
+    // fixture) must not wipe the newer one's settings: with no endProcess left,
+    // its main window would end the whole test run, with status 0, on closing.
+    if (g_sessions.isEmpty()) {
+        resetModMain();
+        showHelp() = nullptr;
+    }
 }
 
 QString Fixture::catalogue() const

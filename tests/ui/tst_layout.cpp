@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
@@ -97,8 +98,11 @@ class TstLayout : public QObject {
     std::unique_ptr<Fixture> fx;
     QFont desktopFont;
 
+    QPointer<QWidget> shown;
+
     QWidget *open(const Make &make)
     {
+        fx.reset();
         fx = std::make_unique<Fixture>();
         fx->lay(kFilms);
         FrmMain *w = fx->openMain();
@@ -106,18 +110,26 @@ class TstLayout : public QObject {
         if (window != w)
             window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
+        shown = window;
         return window;
     }
     void close(QWidget *window)
     {
-        if (window != fx->main())
+        if (fx && window != fx->main())
             delete window;
         fx.reset();
     }
 
 private slots:
     void initTestCase() { desktopFont = QApplication::font(); }
-    void cleanup() { QApplication::setFont(desktopFont); }
+    void cleanup()
+    {
+        // A failed check returns early: the window it left open goes here.
+        if (shown)
+            close(shown);
+        fx.reset();
+        QApplication::setFont(desktopFont);
+    }
 
     void everyInputHasASpokenName_data() { addWindows(); }
     void everyInputHasASpokenName()

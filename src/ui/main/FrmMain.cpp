@@ -294,7 +294,7 @@ void FrmMain::buildControls()
     // The number and the rating are shown whole at any font.
     const auto fitText = [](QLineEdit *e, const QString &sample) {
         const QMargins m = e->textMargins();
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(sample) + m.left() + m.right() + 12);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(sample) + m.left() + m.right() + 8);
     };
     for (const db::Column &c : db::mainColumns()) {
         if (c.box == db::Box::MediaNumber)
