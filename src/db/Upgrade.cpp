@@ -54,10 +54,10 @@ QList<MainColumn> mainTableColumns(Connection &c)
     return columns;
 }
 
-// Main's own definition with the identity added as its last column, under
-// another name; nothing when the definition is not a plain list of columns
-// (a key of its own, WITHOUT ROWID, a column of the identity's name).
-std::optional<QString> definitionWithFilmId(const QString &definition, const QString &workName)
+// Main's own definition with the identity added as its last column; nothing
+// when the definition is not a plain list of columns (a key of its own,
+// WITHOUT ROWID, a column of the identity's name).
+std::optional<QString> definitionWithFilmId(const QString &definition)
 {
     static const QRegularExpression head(
         QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:"(?:[^"]|"")*"|\[[^\]]*\]|`[^`]*`|\w+)\s*\()"),
@@ -71,8 +71,14 @@ std::optional<QString> definitionWithFilmId(const QString &definition, const QSt
     const QString body = definition.mid(m.capturedEnd(), close - m.capturedEnd());
     if (awkward.match(body).hasMatch())
         return std::nullopt;
-    return QStringLiteral("CREATE TABLE %1 (%2, %3 INTEGER PRIMARY KEY AUTOINCREMENT)")
-        .arg(quoted(workName), body.trimmed(), QLatin1String(kFilmId));
+    return definition.left(m.capturedEnd()) + body.trimmed()
+        + QStringLiteral(", %1 INTEGER PRIMARY KEY AUTOINCREMENT)").arg(QLatin1String(kFilmId));
+}
+
+void report(const Progress &progress, qint64 done, qint64 total)
+{
+    if (progress)
+        progress(std::min(done, total), total);
 }
 
 // Step 2: every film gets an identity of its own. Main is built again once
@@ -81,9 +87,9 @@ std::optional<QString> definitionWithFilmId(const QString &definition, const QSt
 // indexes (and whatever else was made on it) are made again as they were.
 void addFilmId(Connection &c, const Progress &progress)
 {
-    const QString work = QStringLiteral("Main_upgrading");
+    const QString old = QStringLiteral("Main_before_upgrade");
     QSqlQuery def = exec(c, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = 'Main' "
-                                          "COLLATE NOCASE"));
+                                           "COLLATE NOCASE"));
     if (!def.next())
         throw DbError(ErrUnspecified, QStringLiteral("The catalogue has no table Main."));
     const QString mainName = def.value(0).toString();
@@ -98,7 +104,7 @@ void addFilmId(Connection &c, const Progress &progress)
             columns << quoted(col.name);
             declared << col;
         }
-    QString create = definitionWithFilmId(definition, work).value_or(QString());
+    QString create = definitionWithFilmId(definition).value_or(QString());
     if (create.isEmpty()) {
         // Built from the columns instead: the catalogue's own with its
         // comparison, any other with the type it was declared with.
@@ -108,24 +114,24 @@ void addFilmId(Connection &c, const Progress &progress)
                     + (columnNamed(col.name) ? QStringLiteral(" TEXT COLLATE UNOCASE")
                                              : (col.type.isEmpty() ? QString() : QLatin1Char(' ') + col.type));
         create = QStringLiteral("CREATE TABLE %1 (%2, %3 INTEGER PRIMARY KEY AUTOINCREMENT)")
-                     .arg(quoted(work), parts.join(QStringLiteral(", ")), QLatin1String(kFilmId));
+                     .arg(quoted(mainName), parts.join(QStringLiteral(", ")), QLatin1String(kFilmId));
     }
 
     // Indexes and triggers on Main, made again after it is rebuilt.
     QStringList remade;
     {
         QSqlQuery q = exec(c, QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? COLLATE NOCASE AND "
-                                            "type IN ('index', 'trigger') AND sql IS NOT NULL "
-                                            "ORDER BY type = 'trigger', rowid"),
-                          {mainName});
+                                             "type IN ('index', 'trigger') AND sql IS NOT NULL "
+                                             "ORDER BY type = 'trigger', rowid"),
+                           {mainName});
         while (q.next())
             remade << q.value(0).toString();
     }
     // A counter of identities already given (a file that lost its identity
     // column): identities are never given twice.
     qint64 counted = 0;
-    if (!scalar(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'"))
-             .isNull()) {
+    if (scalar(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'"))
+            .isValid()) {
         counted = scalar(c, QStringLiteral("SELECT ifnull(max(seq), 0) FROM sqlite_sequence WHERE name = ? COLLATE "
                                            "NOCASE"),
                          {mainName})
@@ -137,39 +143,8 @@ void addFilmId(Connection &c, const Progress &progress)
     const qint64 indexWork = std::max<qint64>(rows / 2, 1);
     const qint64 total = rows + indexWork * remade.size();
     qint64 done = 0;
-    if (progress)
-        progress(0, total);
+    report(progress, 0, total);
 
-    exec(c, create);
-    // In row id order, so the new table's pages are filled in order.
-    const QString copy = QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %2, rowid FROM %4 WHERE rowid > ? "
-                                        "ORDER BY rowid LIMIT %5")
-                             .arg(quoted(work), columns.join(QStringLiteral(", ")), QLatin1String(kFilmId),
-                                  quoted(mainName))
-                             .arg(kCopyChunk);
-    QSqlQuery step = c.prepare(copy);
-    QSqlQuery last = c.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(kFilmId), quoted(work)));
-    qint64 after = std::numeric_limits<qint64>::min();
-    for (;;) {
-        step.bindValue(0, after);
-        if (!step.exec())
-            throwQueryError(step, QStringLiteral("The catalogue could not be brought up to date"));
-        const int copied = step.numRowsAffected();
-        step.finish();
-        if (copied <= 0)
-            break;
-        if (!last.exec() || !last.next())
-            throwQueryError(last, QStringLiteral("The catalogue could not be brought up to date"));
-        after = last.value(0).toLongLong();
-        last.finish();
-        done += copied;
-        if (progress)
-            progress(std::min(done, rows), total);
-    }
-    step = QSqlQuery();
-    last = QSqlQuery();
-
-    exec(c, QStringLiteral("DROP TABLE %1").arg(quoted(mainName)));
     // The legacy rename touches only the table itself: views and triggers
     // that other programs left in the file are neither run nor rewritten.
     exec(c, QStringLiteral("PRAGMA legacy_alter_table = ON"));
@@ -179,7 +154,35 @@ void addFilmId(Connection &c, const Progress &progress)
         } catch (const DbError &) {
         }
     });
-    exec(c, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(work), quoted(mainName)));
+    exec(c, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(mainName), quoted(old)));
+    exec(c, create);
+    // In row id order, so the new table's pages are filled in order.
+    const QString copy = QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %2, rowid FROM %4 WHERE rowid > ? "
+                                        "ORDER BY rowid LIMIT %5")
+                             .arg(quoted(mainName), columns.join(QStringLiteral(", ")), QLatin1String(kFilmId),
+                                  quoted(old))
+                             .arg(kCopyChunk);
+    {
+        QSqlQuery step = c.prepare(copy);
+        QSqlQuery last = c.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(kFilmId), quoted(mainName)));
+        qint64 after = std::numeric_limits<qint64>::min();
+        for (;;) {
+            step.bindValue(0, after);
+            if (!step.exec())
+                throwQueryError(step, QStringLiteral("The catalogue could not be brought up to date"));
+            const int copied = step.numRowsAffected();
+            step.finish();
+            if (copied <= 0)
+                break;
+            if (!last.exec() || !last.next())
+                throwQueryError(last, QStringLiteral("The catalogue could not be brought up to date"));
+            after = last.value(0).toLongLong();
+            last.finish();
+            done += copied;
+            report(progress, done, total);
+        }
+    }
+    exec(c, QStringLiteral("DROP TABLE %1").arg(quoted(old)));
     if (counted > 0) {
         exec(c, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, 0 WHERE NOT EXISTS "
                                "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
@@ -189,8 +192,7 @@ void addFilmId(Connection &c, const Progress &progress)
     for (const QString &statement : std::as_const(remade)) {
         exec(c, statement);
         done += indexWork;
-        if (progress)
-            progress(std::min(done, total), total);
+        report(progress, done, total);
     }
 }
 
