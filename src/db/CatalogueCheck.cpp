@@ -125,6 +125,9 @@ Findings inspect(Connection &c)
                 f.hasMain = true;
                 f.mainIsView = type == QLatin1String("view");
             }
+            // Tables are never another program's doing to warn of: those a
+            // tool added are left alone, and sqlite_sequence is SQLite's
+            // counter of Main's identities.
             if (type != QLatin1String("table") && !own.contains(type + QLatin1Char(' ') + name.toCaseFolded()))
                 f.foreign.append({type, name, q.value(2).toString()});
         }

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 using namespace testsupport;
 namespace fbt = feedback::testing;
 namespace up = db::upgrade;
@@ -217,6 +219,53 @@ private slots:
         QVERIFY(!fx.session().connection().isOpen());
         QCOMPARE(hashOf(fx.catalogue()), hash);
         QCOMPARE(QDir(fx.dir()).entryList(QDir::Files), files);
+    }
+
+    void theCatalogueToolRefusesANewerFileAndUpgradesAnOlderOne()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Cinefile.mdb"), csv = dir.filePath("films.csv");
+        db::createCatalogue(file, films::threeClassics());
+        {
+            db::Connection c;
+            c.open(file);
+            c.execute("PRAGMA user_version = 3");
+        }
+        const QByteArray hash = hashOf(file);
+        QProcess p;
+        p.start(REELQUIST_CATALOGUE_TOOL, {"--export-csv", file, csv});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(p.readAllStandardError().contains("was made by a newer version of The Reelquist"));
+        QCOMPARE(hashOf(file), hash);
+        QVERIFY(!QFile::exists(csv));
+
+        QVERIFY(QFile::remove(file));
+        layFirstLayout(file, films::threeClassics());
+        p.start(REELQUIST_CATALOGUE_TOOL, {"--export-csv", file, csv});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(p.readAllStandardOutput().contains("Brought the catalogue up to date"));
+        QCOMPARE(userVersion(file), 2);
+        QVERIFY(QFile::exists(dir.filePath(kBackup)));
+    }
+
+    void aFileReplacedByAnOlderCopyIsUpgradedWhenReopened()
+    {
+        Fixture fx;
+        fx.lay(films::threeClassics());
+        fx.session().InitializeDatabase();
+        fbt::reset();
+        // Another program puts back a copy of the first layout (a backup from before versions).
+        const QString old = fx.dir() + "/old.mdb";
+        layFirstLayout(old, films::threeClassics());
+        QVERIFY(::rename(QFile::encodeName(old).constData(), QFile::encodeName(fx.catalogue()).constData()) == 0);
+        fx.session().entries().CatchUp();
+        QCOMPARE(fbt::boxes().size(), 2);
+        QVERIFY2(fbt::boxes()[0].text.contains("has been brought up to date"), qPrintable(fbt::boxes()[0].text));
+        QVERIFY(fbt::boxes()[1].text.contains("Another program replaced the catalogue file"));
+        QCOMPARE(userVersion(fx.catalogue()), 2);
+        QCOMPARE(fx.session().entries().mainRecordset().recordCount(), 3);
     }
 
     void anOlderCatalogueIsUpgradedOnceWithProgressAndSaysSo()
