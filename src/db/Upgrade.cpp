@@ -59,9 +59,9 @@ QList<MainColumn> mainTableColumns(Connection &c)
 // WITHOUT ROWID, a column of the identity's name).
 std::optional<QString> definitionWithFilmId(const QString &definition)
 {
-    static const QRegularExpression head(
-        QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:"(?:[^"]|"")*"|\[[^\]]*\]|`[^`]*`|\w+)\s*\()"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression head(QStringLiteral(
+                                             R"(^\s*CREATE\s+TABLE\s+(?:"(?:[^"]|"")*"|\[[^\]]*\]|`[^`]*`|\w+)\s*\()"),
+                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression awkward(QStringLiteral(R"(\b(PRIMARY|FilmId)\b)"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = head.match(definition);
@@ -72,7 +72,7 @@ std::optional<QString> definitionWithFilmId(const QString &definition)
     if (awkward.match(body).hasMatch())
         return std::nullopt;
     return definition.left(m.capturedEnd()) + body.trimmed()
-        + QStringLiteral(", %1 INTEGER PRIMARY KEY AUTOINCREMENT)").arg(QLatin1String(kFilmId));
+           + QStringLiteral(", %1 INTEGER PRIMARY KEY AUTOINCREMENT)").arg(QLatin1String(kFilmId));
 }
 
 void report(const Progress &progress, qint64 done, qint64 total)
@@ -111,8 +111,8 @@ void addFilmId(Connection &c, const Progress &progress)
         QStringList parts;
         for (const MainColumn &col : std::as_const(declared))
             parts << quoted(col.name)
-                    + (columnNamed(col.name) ? QStringLiteral(" TEXT COLLATE UNOCASE")
-                                             : (col.type.isEmpty() ? QString() : QLatin1Char(' ') + col.type));
+                         + (columnNamed(col.name) ? QStringLiteral(" TEXT COLLATE UNOCASE")
+                                                  : (col.type.isEmpty() ? QString() : QLatin1Char(' ') + col.type));
         create = QStringLiteral("CREATE TABLE %1 (%2, %3 INTEGER PRIMARY KEY AUTOINCREMENT)")
                      .arg(quoted(mainName), parts.join(QStringLiteral(", ")), QLatin1String(kFilmId));
     }
@@ -120,9 +120,10 @@ void addFilmId(Connection &c, const Progress &progress)
     // Indexes and triggers on Main, made again after it is rebuilt.
     QStringList remade;
     {
-        QSqlQuery q = exec(c, QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? COLLATE NOCASE AND "
-                                             "type IN ('index', 'trigger') AND sql IS NOT NULL "
-                                             "ORDER BY type = 'trigger', rowid"),
+        QSqlQuery q = exec(c,
+                           QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? COLLATE NOCASE AND "
+                                          "type IN ('index', 'trigger') AND sql IS NOT NULL "
+                                          "ORDER BY type = 'trigger', rowid"),
                            {mainName});
         while (q.next())
             remade << q.value(0).toString();
@@ -132,8 +133,9 @@ void addFilmId(Connection &c, const Progress &progress)
     qint64 counted = 0;
     if (scalar(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'"))
             .isValid()) {
-        counted = scalar(c, QStringLiteral("SELECT ifnull(max(seq), 0) FROM sqlite_sequence WHERE name = ? COLLATE "
-                                           "NOCASE"),
+        counted = scalar(c,
+                         QStringLiteral("SELECT ifnull(max(seq), 0) FROM sqlite_sequence WHERE name = ? COLLATE "
+                                        "NOCASE"),
                          {mainName})
                       .toLongLong();
         exec(c, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {mainName});
@@ -164,7 +166,8 @@ void addFilmId(Connection &c, const Progress &progress)
                              .arg(kCopyChunk);
     {
         QSqlQuery step = c.prepare(copy);
-        QSqlQuery last = c.prepare(QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(kFilmId), quoted(mainName)));
+        QSqlQuery last = c.prepare(
+            QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(kFilmId), quoted(mainName)));
         qint64 after = std::numeric_limits<qint64>::min();
         for (;;) {
             step.bindValue(0, after);
@@ -184,8 +187,9 @@ void addFilmId(Connection &c, const Progress &progress)
     }
     exec(c, QStringLiteral("DROP TABLE %1").arg(quoted(old)));
     if (counted > 0) {
-        exec(c, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, 0 WHERE NOT EXISTS "
-                               "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
+        exec(c,
+             QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, 0 WHERE NOT EXISTS "
+                            "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
              {mainName, mainName});
         exec(c, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {counted, mainName});
     }
@@ -214,7 +218,7 @@ bool hasFilmId(Connection &c)
     for (const MainColumn &col : mainTableColumns(c)) {
         keys += col.pk > 0;
         identity |= col.pk == 1 && col.name.compare(QLatin1String(kFilmId), Qt::CaseInsensitive) == 0
-            && col.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+                    && col.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
     }
     if (!identity || keys != 1)
         return false;

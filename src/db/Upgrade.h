@@ -34,8 +34,8 @@ inline constexpr int kLatestVersion = 2;
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
 struct Step {
-    int to;        // the version a file has once this step ran
-    QString what;  // what it does, in a line the user reads
+    int to;       // the version a file has once this step ran
+    QString what; // what it does, in a line the user reads
     // Whether a file that records this version (or a later one) has lost what
     // the step made, as a program that does not know the step may do by
     // rebuilding a table: the step then runs again. May be empty.
@@ -56,7 +56,7 @@ struct Plan {
     std::vector<const Step *> todo; // the steps to run, in order
     bool newer() const { return from > kLatestVersion; }
     bool needed() const { return !todo.empty(); }
-    int to() const;                 // the version the file has afterwards
+    int to() const; // the version the file has afterwards
 };
 Plan plan(Connection &c);
 

@@ -94,8 +94,9 @@ void layOddFilms(const QString &path, int version)
 {
     db::Film nothing;
     nothing[db::Col::MediaNo] = QStringLiteral("000002");
-    QList<db::Film> films{film("000001", "Amélie"), nothing, film("000003", "Blob"), film("000004", "Bad bytes"),
-                          film("000005", "Gone"), film("000006", "東京物語 🎬")};
+    QList<db::Film> films{film("000001", "Amélie"), nothing,
+                          film("000003", "Blob"),   film("000004", "Bad bytes"),
+                          film("000005", "Gone"),   film("000006", "東京物語 🎬")};
     layFirstLayout(path, films, version);
     db::Connection c;
     c.open(path);
@@ -368,10 +369,9 @@ private slots:
             rs.moveLast();
             mark = rs.bookmark();
             marked = rs.value("MediaNo");
-            QCOMPARE(rowsOf(c, QStringLiteral("SELECT MediaNo FROM Main WHERE FilmId = %1").arg(mark.key))
-                         .value(0)
-                         .value(0),
-                     marked);
+            QCOMPARE(
+                rowsOf(c, QStringLiteral("SELECT MediaNo FROM Main WHERE FilmId = %1").arg(mark.key)).value(0).value(0),
+                marked);
         }
         {
             db::Connection c;
