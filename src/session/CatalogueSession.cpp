@@ -11,6 +11,7 @@
 #include "db/Upgrade.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 using feedback::Answer;
@@ -205,15 +206,19 @@ bool CatalogueSession::checkOpenedCatalogue(const QString &path)
 
 void CatalogueSession::upgradeCatalogue(const QString &path)
 {
-    BusyPointer busy;
-    m_progress->start(1000);
-    const db::upgrade::Result r = db::upgrade::run(m_connection, [this](qint64 done, qint64 total) {
-        m_progress->step(total > 0 ? int(done * 1000 / total) : 0);
-        m_progress->letEventsThrough(); // the bar is painted; the upgrade is not stopped half-way
-    });
-    m_progress->finish();
-    busy.restore();
-    m_progress->clearCancel();
+    db::upgrade::Result r;
+    {
+        BusyPointer busy;
+        m_progress->start(1000);
+        const auto hideBar = qScopeGuard([this] {
+            m_progress->finish();
+            m_progress->clearCancel();
+        });
+        r = db::upgrade::run(m_connection, [this](qint64 done, qint64 total) {
+            m_progress->step(total > 0 ? int(done * 1000 / total) : 0);
+            m_progress->letEventsThrough(); // the bar is painted; the upgrade is not stopped half-way
+        });
+    }
     if (r.done.isEmpty())
         return; // another copy of the program did it meanwhile
     feedback::msgBox(QStringLiteral("Your catalogue '%1' has been brought up to date for this version of The "
