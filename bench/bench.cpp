@@ -7,6 +7,9 @@
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/MainTable.h"
+#include "db/Statements.h"
+#include "db/Upgrade.h"
 #include "ui/find/FrmBrowse.h"
 #include "ui/find/FrmCounts.h"
 #include "ui/find/FrmSearch.h"
@@ -198,10 +201,32 @@ const char *const kCategories[] = {"Action", "Adventure", "Animation", "Comedy",
 const char *const kRated[] = {"U", "PG", "12", "12A", "15", "18", "G", "PG-13", "R", "NR"};
 const char *const kTypes[] = {"DVD", "Blu-r", "VHS", "4K", "Digi"};
 
-void generate(const QString &path, int n)
+// A new, empty catalogue in the first layout (Main without its identity), as
+// files were laid before they recorded their version.
+void createFirstLayout(const QString &path)
+{
+    QStringList schema = db::sql::schema();
+    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
+    schema[0] = QStringLiteral("CREATE TABLE Main (%1)").arg(db::mainColumnNames().join(t + QStringLiteral(", ")) + t);
+    db::Connection c;
+    c.create(path);
+    db::Transaction tr(c);
+    for (const QString &s : std::as_const(schema))
+        c.execute(s);
+    for (const QString &v : db::starterCategories())
+        c.execute(db::sql::insertLookupValue(QStringLiteral("Category")), {v});
+    c.execute(db::sql::kFirstOptions);
+    c.execute(db::sql::kInsertReportTitle, {QStringLiteral("My Film Collection")});
+    tr.commit();
+}
+
+void generate(const QString &path, int n, bool firstLayout = false)
 {
     Gen g;
-    db::createCatalogue(path);
+    if (firstLayout)
+        createFirstLayout(path);
+    else
+        db::createCatalogue(path);
     db::Connection c;
     c.open(path);
     // Thousands of actors: first name, last name and a number of films.
@@ -212,7 +237,7 @@ void generate(const QString &path, int n)
     db::Transaction t(c);
     for (const QString &a : actors)
         c.execute(QStringLiteral("INSERT INTO Actors VALUES (?)"), {a});
-    QSqlQuery q = c.prepare(QStringLiteral("INSERT INTO Main VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery q = c.prepare(db::sql::insertEntry());
     const QString stars = QStringLiteral("*****");
     for (int i = 1; i <= n; ++i) {
         QString title = QString::fromUtf8(g.of(kWords));
@@ -616,6 +641,61 @@ void benchSize(int size, const QString &dir)
     QFile::remove(work);
 }
 
+// Bringing a catalogue of the first layout up to date (step 2: Main rebuilt
+// with its identity), beside the same rebuild typed into SQLite: the table
+// made anew, the rows copied in one INSERT ... SELECT, the indexes made, in
+// one transaction. Ours also keeps the copy of the file first (written and
+// synced) and reports its progress.
+void benchUpgrade(int size, const QString &dir)
+{
+    const QString home = dir + QStringLiteral("/%1/").arg(size);
+    QDir().mkpath(home);
+    const QString master = home + QStringLiteral("master-first-layout.mdb");
+    if (!QFile::exists(master)) {
+        std::fprintf(stderr, "generating %d films in the first layout...\n", size);
+        generate(master, size, true);
+    }
+    const QString work = home + QStringLiteral("upgrade.mdb");
+    const auto fresh = [&] {
+        QDir d(home);
+        for (const QString &f : d.entryList({QStringLiteral("upgrade*")}, QDir::Files))
+            d.remove(f);
+        QFile::copy(master, work);
+    };
+    qint64 reports = 0;
+    measure("upgrade to version 2", size, [&] {
+        db::Connection c;
+        c.open(work);
+        const db::upgrade::Result r = db::upgrade::run(c, [&](qint64, qint64) { ++reports; });
+        if (r.to != 2)
+            std::fprintf(stderr, "the upgrade did not run\n");
+    }, [&] {
+        Raw r(work);
+        const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
+        const QString nine = db::mainColumnNames().join(QStringLiteral(", "));
+        r.c.setStatementTimeLimit(0); // as the upgrade runs
+        r.run("BEGIN");
+        r.run(QStringLiteral("CREATE TABLE Main2 (%1, FilmId INTEGER PRIMARY KEY AUTOINCREMENT)")
+                  .arg(db::mainColumnNames().join(t + QStringLiteral(", ")) + t)
+                  .toUtf8()
+                  .constData());
+        r.run(QStringLiteral("INSERT INTO Main2 (%1, FilmId) SELECT %1, rowid FROM Main ORDER BY rowid")
+                  .arg(nine)
+                  .toUtf8()
+                  .constData());
+        r.run("DROP TABLE Main");
+        r.run("ALTER TABLE Main2 RENAME TO Main");
+        for (const QString &s : db::sql::schema().mid(1, 5))
+            r.run(s.toUtf8().constData());
+        r.run("PRAGMA user_version = 2");
+        r.run("COMMIT");
+    }, fresh, fresh);
+    std::fprintf(stderr, "progress reports per upgrade: %lld\n", qlonglong(reports / std::max(1, repetitions())));
+    QDir d(home);
+    for (const QString &f : d.entryList({QStringLiteral("upgrade*")}, QDir::Files))
+        d.remove(f);
+}
+
 void benchAccess(const QString &fixture, const QString &dir)
 {
     const QString home = dir + QStringLiteral("/access/");
@@ -660,6 +740,11 @@ int main(int argc, char *argv[])
     int benchCsv(int size, const QString &dir); // bench_csv.cpp
     if (args.size() == 2 && args[0] == QLatin1String("--csv"))
         return benchCsv(args[1].toInt(), dir);
+    if (args.size() == 2 && args[0] == QLatin1String("--upgrade")) {
+        header();
+        benchUpgrade(args[1].toInt(), dir);
+        return 0;
+    }
     if (args.size() == 2 && args[0] == QLatin1String("--access")) {
         benchAccess(args[1], dir);
         return 0;

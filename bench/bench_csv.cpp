@@ -94,7 +94,8 @@ void generate(const QString &path, int n)
     const char *const cats[] = {"Action", "Comedy", "Crime", "Drama", "Horror", "Romance", "Science Fiction", "Western"};
     const char *const rated[] = {"U", "PG", "12", "15", "18", "PG-13", "R"};
     r.exec("BEGIN");
-    sqlite3_stmt *ins = r.prepare(QStringLiteral("INSERT INTO Main VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    sqlite3_stmt *ins = r.prepare(QStringLiteral("INSERT INTO Main (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                      .arg(db::mainColumnNames().join(QStringLiteral(", "))));
     const auto bind = [&](int i, const QByteArray &v) {
         const int roll = pick(100);
         if (roll < 2)

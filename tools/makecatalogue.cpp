@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
+#include "db/Upgrade.h"
 #include "db/CsvTransfer.h"
 #include "db/DbError.h"
 #include "db/MainTable.h"
@@ -29,6 +30,19 @@ int transfer(const QString &option, const QString &catalogue, const QString &fil
     try {
         db::Connection c;
         c.open(catalogue);
+        // The tool works on the latest layout only, as the program does.
+        const db::upgrade::Plan layout = db::upgrade::plan(c);
+        if (layout.newer()) {
+            std::fprintf(stderr, "%s\n", qPrintable(db::upgrade::newerRefusal(catalogue, layout.from)));
+            return 1;
+        }
+        if (layout.needed()) {
+            const db::upgrade::Result r = db::upgrade::run(c);
+            if (!r.done.isEmpty())
+                std::printf("Brought the catalogue up to date (layout version %d to %d); the catalogue as it was "
+                            "is kept as %s\n",
+                            r.from, r.to, qPrintable(r.backup));
+        }
         if (option == QLatin1String("--export-csv")) {
             const db::csv::ExportResult r = db::csv::exportView(c, *db::viewForField(QStringLiteral("Title")), file);
             std::printf("Wrote %lld entries to %s\n", qlonglong(r.rows), qPrintable(file));

@@ -6,6 +6,7 @@
 #include "db/FileSync.h"
 #include "db/MainTable.h"
 #include "db/Statements.h"
+#include "db/Upgrade.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -215,7 +216,7 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
     Transaction t(c);
     // The tables the Access file has, with their indexes.
     static const QRegularExpression tableOf(QStringLiteral(R"((?:TABLE|ON) (\w+) \()"));
-    for (const QString &statement : schemaStatements()) {
+    for (const QString &statement : sql::schema()) {
         const QString table = tableOf.match(statement).captured(1);
         for (qsizetype i = 0; i < mappings.size(); ++i)
             if (catalogueTables()[i].name == table && mappings[i])
@@ -224,6 +225,8 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
     for (qsizetype i = 0; i < mappings.size(); ++i)
         if (mappings[i])
             fillTable(c, source, catalogueTables()[i], *mappings[i]);
+    // Of the latest layout from the start: the films get their identities in the Access file's order.
+    c.execute(sql::setLayoutVersion(upgrade::kLatestVersion));
     t.commit();
     c.close();
 }

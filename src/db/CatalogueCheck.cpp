@@ -47,9 +47,9 @@ QString quotedName(const QString &name)
                   QStringLiteral("The catalogue '%1' was not changed: %2").arg(QDir::toNativeSeparators(path), why));
 }
 
-// A copy of the catalogue as this connection reads it (a file in WAL mode
-// with all it holds), written whole and synced under a work name first.
-QString keepCopy(Connection &c)
+} // namespace
+
+QString keepCopy(Connection &c, const QString &label)
 {
     const QFileInfo info(c.path());
     const QString work = c.path() + QStringLiteral(".keeping");
@@ -79,8 +79,8 @@ QString keepCopy(Connection &c)
         if (const int err = filesync::keepUnderFreeName(
                 work,
                 [&](int n) {
-                    return info.dir().filePath(QStringLiteral("%1 (before cleaning%2).%3")
-                                                   .arg(info.completeBaseName(),
+                    return info.dir().filePath(QStringLiteral("%1 (%2%3).%4")
+                                                   .arg(info.completeBaseName(), label,
                                                         n > 1 ? QStringLiteral(" %1").arg(n) : QString(),
                                                         info.suffix()));
                 },
@@ -94,8 +94,6 @@ QString keepCopy(Connection &c)
     }
     return kept;
 }
-
-} // namespace
 
 QString Findings::refusal(const QString &path) const
 {
@@ -127,6 +125,9 @@ Findings inspect(Connection &c)
                 f.hasMain = true;
                 f.mainIsView = type == QLatin1String("view");
             }
+            // Tables are never another program's doing to warn of: those a
+            // tool added are left alone, and sqlite_sequence is SQLite's
+            // counter of Main's identities.
             if (type != QLatin1String("table") && !own.contains(type + QLatin1Char(' ') + name.toCaseFolded()))
                 f.foreign.append({type, name, q.value(2).toString()});
         }
@@ -190,7 +191,7 @@ QString removeForeign(Connection &c, const QList<SchemaObject> &objects)
     // another program wrote in between, so the copy is exactly the file the
     // removal starts from. (A copy cannot be read inside a write transaction.)
     Transaction t(c, Transaction::Begin::Deferred);
-    const QString kept = keepCopy(c);
+    const QString kept = keepCopy(c, QStringLiteral("before cleaning"));
     for (const SchemaObject &o : objects)
         c.execute(QStringLiteral("DROP %1 IF EXISTS %2")
                       .arg(o.type == QLatin1String("trigger") ? QStringLiteral("TRIGGER") : QStringLiteral("VIEW"),

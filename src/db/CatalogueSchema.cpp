@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/MainTable.h"
 #include "db/Statements.h"
+#include "db/Upgrade.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,10 @@ QStringList starterMediaTypes()
 
 QStringList schemaStatements()
 {
-    return sql::schema();
+    // SQLite adds its table of AUTOINCREMENT counters with the first table that uses one.
+    QStringList made = sql::schema();
+    made.insert(1, QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)"));
+    return made;
 }
 
 void createCatalogue(const QString &path, const QList<Film> &films, const QStringList &actors)
@@ -47,8 +51,9 @@ void createCatalogue(const QString &path, const QList<Film> &films, const QStrin
         Connection c;
         c.create(work);
         Transaction t(c);
-        for (const QString &s : schemaStatements())
+        for (const QString &s : sql::schema())
             c.execute(s);
+        c.execute(sql::setLayoutVersion(upgrade::kLatestVersion));
         const auto fill = [&c](const char *table, const QStringList &values) {
             for (const QString &v : values)
                 c.execute(sql::insertLookupValue(QLatin1String(table)), {v});

@@ -23,7 +23,7 @@ QStringList starterCategories();
 QStringList starterCertificates();
 QStringList starterMediaTypes();
 
-// Writes a new catalogue file with every table the program expects: the
+// Writes a new catalogue file of the latest layout with every table the program expects: the
 // starter lists, the three options at their first-run values and one report
 // title. The file is built beside `path` and renamed into place, so a
 // half-written catalogue is never left behind. Throws DbError; refuses to
@@ -33,7 +33,9 @@ void createCatalogue(const QString &path, const QList<Film> &films = {}, const Q
 // Reads films from the tab-separated demo list (header line first).
 QList<Film> parseFilmTable(const QByteArray &tsv);
 
-// The statements that build the schema, in order.
+// The schema of a new catalogue as the file records it (sqlite_master's
+// texts), in order: the statements that build it, and the table SQLite adds
+// for Main's AUTOINCREMENT.
 QStringList schemaStatements();
 
 } // namespace db

@@ -3,6 +3,7 @@
 #include "db/Collation.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
+#include "db/Upgrade.h"
 
 #include <sqlite3.h>
 
@@ -251,8 +252,12 @@ void Connection::openWith(const QString &path, bool mustExist)
                       QStringLiteral("Unrecognized database format '%1' (%2).").arg(native, e.databaseText()));
     }
     probe.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // A file of a newer layout is left byte for byte as it is, its journal mode too.
+    const bool newer = probe.exec(QStringLiteral("PRAGMA user_version")) && probe.next()
+        && probe.value(0).toInt() > upgrade::kLatestVersion;
     probe = QSqlQuery();
-    returnToRollbackJournal(h, kBusyTimeoutMs);
+    if (!newer)
+        returnToRollbackJournal(h, kBusyTimeoutMs);
     m_handle = h;
     if (m_handle
         && sqlite3_prepare_v3(m_handle, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion, nullptr)

@@ -279,17 +279,17 @@ ExportResult exportView(Connection &c, const View &view, const QString &path, co
     return result;
 }
 
-ExportResult exportRows(Connection &c, const QList<qint64> &rowIds, const QString &path, const Progress &progress,
+ExportResult exportRows(Connection &c, const QList<qint64> &filmIds, const QString &path, const Progress &progress,
                         const ExportOptions &options)
 {
     sqlite3 *h = handleOf(c);
-    Statement row(h, QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(columnList()));
+    Statement row(h, QStringLiteral("SELECT %1 FROM Main WHERE %2 = ?").arg(columnList(), QLatin1String(kFilmId)));
     const QString reading = QStringLiteral("The catalogue could not be read");
     CsvFile out(c, path, options);
     ExportResult result;
-    const qint64 total = rowIds.size();
+    const qint64 total = filmIds.size();
     for (qint64 i = 0; i < total; ++i) {
-        sqlite3_bind_int64(row.get(), 1, rowIds[i]);
+        sqlite3_bind_int64(row.get(), 1, filmIds[i]);
         if (row.step(reading)) {
             out.row(row.get());
             ++result.rows;
@@ -601,8 +601,8 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
             }
             insert.step(atLine("the entry could not be stored"));
             insert.reset();
-            if (s.firstRowId < 0)
-                s.firstRowId = sqlite3_last_insert_rowid(h);
+            if (s.firstFilmId < 0) // the identity Main's INTEGER PRIMARY KEY gave it
+                s.firstFilmId = sqlite3_last_insert_rowid(h);
             ++s.imported;
             if (s.rows % kProgressEvery == 0 && !keepGoing(progress, in.position(), in.size()))
                 throw Cancelled();

@@ -46,9 +46,9 @@ struct ExportOptions {
 // already at `path` as it was.
 ExportResult exportView(Connection &c, const View &view, const QString &path, const Progress &progress = {},
                         const ExportOptions &options = {});
-// The same for given entries (the ordered row ids of a keyed record set, such
+// The same for given entries (the ordered identities of a keyed record set, such
 // as a criteria search's), in their order; entries deleted since are left out.
-ExportResult exportRows(Connection &c, const QList<qint64> &rowIds, const QString &path,
+ExportResult exportRows(Connection &c, const QList<qint64> &filmIds, const QString &path,
                         const Progress &progress = {}, const ExportOptions &options = {});
 
 // ---- import -----------------------------------------------------------------
@@ -134,7 +134,7 @@ struct ImportSummary {
     qint64 firstReplacedLine = 0;
     // Values added to each lookup table, in the order of kLookupTables.
     std::array<QStringList, 4> lookupsAdded;
-    qint64 firstRowId = -1;       // row id of the first entry imported
+    qint64 firstFilmId = -1;      // identity (FilmId) of the first entry imported
 };
 
 // Imports a file as the plan says, in one transaction: every row or none.

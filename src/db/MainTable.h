@@ -17,6 +17,13 @@ namespace db {
 enum class Col { MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description };
 inline constexpr int kMainColumnCount = 9;
 
+// Main's identity column, last in the table: every film's own number, given
+// when it is stored, never changed and never given again (an INTEGER PRIMARY
+// KEY with AUTOINCREMENT). It is none of the columns above: no window shows or
+// edits it, and a CSV file does not carry it. Whatever points at a film
+// points at it by this number.
+inline constexpr char kFilmId[] = "FilmId";
+
 // The kind of box the main window edits a column in.
 enum class Box {
     Text,        // a line of text

@@ -51,6 +51,25 @@ QByteArray firstValueOf(const QByteArray &signature)
     return signature.left(qsizetype(1 + sizeof length + length));
 }
 
+// The column that keys a table's rows: its INTEGER PRIMARY KEY, which is the
+// rows' lasting identity (Main's FilmId), or else SQLite's row id.
+QString keyColumnOf(Connection &c, const QString &table)
+{
+    QSqlQuery q = c.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
+    q.addBindValue(table);
+    if (!q.exec())
+        throwQueryError(q, QStringLiteral("The entries could not be read"));
+    QString key;
+    int keys = 0;
+    while (q.next()) {
+        if (q.value(2).toInt() > 0)
+            ++keys;
+        if (q.value(2).toInt() == 1 && q.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            key = q.value(0).toString();
+    }
+    return keys == 1 && !key.isEmpty() ? quoteIdentifier(key) : QStringLiteral("rowid");
+}
+
 } // namespace
 
 Recordset::~Recordset()
@@ -80,6 +99,7 @@ void Recordset::open(Connection &connection, const QString &sql, CursorType curs
     try {
         if (m_keyed) {
             m_table = match.captured(2);
+            m_key = keyColumnOf(connection, m_table);
             m_selectList = match.captured(1);
             m_where = match.captured(3);
             m_orderBy = match.captured(4);
@@ -102,7 +122,7 @@ void Recordset::loadKeys()
     // the query classes cost more than the statement itself.
     m_keys.clear();
     sqlite3 *h = m_connection->handle();
-    const QByteArray sql = (QStringLiteral("SELECT %1.rowid FROM %1").arg(m_table)
+    const QByteArray sql = (QStringLiteral("SELECT %1.%2 FROM %1").arg(m_table, m_key)
                             + (m_where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_where)
                             + (m_orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + m_orderBy))
                                .toUtf8();
@@ -153,19 +173,26 @@ void Recordset::loadKeys()
     }
 
     // The column names, from a statement that finds no row.
-    QSqlQuery names = m_connection->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(m_selectList, m_table));
+    QSqlQuery names = m_connection->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(m_selectList, m_table, m_key));
     names.addBindValue(qint64(-1));
     if (!names.exec())
         throwQueryError(names, QStringLiteral("The entries could not be read"));
     const QSqlRecord rec = names.record();
     m_fields.clear();
+    // "*" gives the row's values, not its key: the key is the bookmark (a
+    // film's identity in Main), and the values are what a write checks.
+    const bool everyColumn = m_selectList.trimmed() == QLatin1String("*");
     for (int i = 0; i < rec.count(); ++i)
-        m_fields.append(rec.fieldName(i));
+        if (!everyColumn || quoteIdentifier(rec.fieldName(i)).compare(m_key, Qt::CaseInsensitive) != 0)
+            m_fields.append(rec.fieldName(i));
+    QStringList fetched;
+    for (const QString &f : std::as_const(m_fields))
+        fetched.append(quoteIdentifier(f));
     QStringList marks(kBlock, QStringLiteral("?"));
     // Each row comes with its signature, the values exactly as stored, for the writes that check it.
-    m_fetchBlock = m_connection->prepare(QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE rowid IN (%4)")
-                                             .arg(m_selectList, signatureOf(m_fields), m_table,
-                                                  marks.join(QLatin1Char(','))));
+    m_fetchBlock = m_connection->prepare(QStringLiteral("SELECT %5, %1, %2 FROM %3 WHERE %5 IN (%4)")
+                                             .arg(fetched.join(QLatin1String(", ")), signatureOf(m_fields), m_table,
+                                                  marks.join(QLatin1Char(',')), m_key));
     m_block.clear();
     invalidateRow();
 }
@@ -463,7 +490,7 @@ bool Recordset::findWhere(const QString &condition, const QVariantList &params)
         // database's first one in that order: it walks the view's index and
         // stops there, instead of reading every match.
         QSqlQuery first = m_connection->prepare(
-            QStringLiteral("SELECT rowid FROM %1 WHERE %2(%3)%4 LIMIT 1")
+            QStringLiteral("SELECT ") + m_key + QStringLiteral(" FROM %1 WHERE %2(%3)%4 LIMIT 1")
                 .arg(m_table, m_where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(m_where), condition,
                      m_orderBy.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + m_orderBy));
         for (const QVariant &p : m_params)
@@ -483,7 +510,7 @@ bool Recordset::findWhere(const QString &condition, const QVariantList &params)
         }
         // Written since the keys were read: the long way below decides.
     }
-    QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_table, condition));
+    QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT %3 FROM %1 WHERE %2").arg(m_table, condition, m_key));
     for (const QVariant &p : params)
         q.addBindValue(p);
     if (!q.exec())
@@ -509,10 +536,10 @@ QByteArray Recordset::signature() const
 
 void Recordset::throwConflict(qint64 key) const
 {
-    // A row id that now holds another first value (another media number, another
+    // A key that now holds another first value (another media number, another
     // name) belongs to another entry: the one read is gone, whatever took its id.
-    QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT entry_signature(%1) FROM %2 WHERE rowid = ?")
-                                            .arg(quoteIdentifier(m_fields.value(0)), m_table));
+    QSqlQuery q = m_connection->prepare(QStringLiteral("SELECT entry_signature(%1) FROM %2 WHERE %3 = ?")
+                                            .arg(quoteIdentifier(m_fields.value(0)), m_table, m_key));
     q.addBindValue(key);
     if (!q.exec())
         throwQueryError(q, QStringLiteral("The entry could not be read"));
@@ -593,9 +620,9 @@ void Recordset::update()
             for (const QString &c : cols)
                 sets.append(c + QStringLiteral(" = ?"));
             // Only into the row as it was read: the check is part of the statement.
-            QSqlQuery q = m_connection->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3 = ?")
+            QSqlQuery q = m_connection->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %4 = ? AND %3 = ?")
                                                     .arg(m_table, sets.join(QLatin1String(", ")),
-                                                         signatureOf(m_fields)));
+                                                         signatureOf(m_fields), m_key));
             for (const QVariant &v : values)
                 q.addBindValue(v);
             q.addBindValue(m_keys[m_pos]);
@@ -651,7 +678,7 @@ void Recordset::deleteCurrent()
         // Only the row as it was read: one another program changed or put in its place stays.
         m_editSignature = signature();
         QSqlQuery q = m_connection->prepare(
-            QStringLiteral("DELETE FROM %1 WHERE rowid = ? AND %2 = ?").arg(m_table, signatureOf(m_fields)));
+            QStringLiteral("DELETE FROM %1 WHERE %3 = ? AND %2 = ?").arg(m_table, signatureOf(m_fields), m_key));
         q.addBindValue(key);
         q.addBindValue(m_editSignature);
         if (!q.exec())
@@ -688,7 +715,7 @@ void Recordset::updateBatch()
             }
             m_connection->setStatementTimeLimit(limit);
         } else {
-            QSqlQuery q = m_connection->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(m_table));
+            QSqlQuery q = m_connection->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, m_key));
             for (qint64 key : std::as_const(m_batchDeletes)) {
                 q.bindValue(0, key);
                 if (!q.exec())

@@ -29,8 +29,9 @@ struct Bookmark {
 
 // A scrollable record set over the catalogue.
 //
-// Keyset and dynamic record sets over one table keep the ordered row ids of
-// their statement and read a row when it becomes current, so they open fast
+// Keyset and dynamic record sets over one table keep the ordered keys of
+// their statement (the table's INTEGER PRIMARY KEY, such as Main's FilmId, or
+// else its row ids) and read a row when it becomes current, so they open fast
 // and cost 8 bytes a row. Forward-only and static ones hold their rows.
 // Every failure is a DbError; "no current row" is error 3021.
 class Recordset {
@@ -69,7 +70,7 @@ public:
     // values bound ("MediaNo = ? AND Title = ?").
     bool findWhere(const QString &condition, const QVariantList &params);
 
-    // Keyed record sets: the ordered row ids, for models that read rows themselves.
+    // Keyed record sets: the ordered keys (in Main the films' identities), for models that read rows themselves.
     const QList<qint64> &keys() const { return m_keys; }
     qsizetype position() const { return m_pos; }
 
@@ -80,14 +81,14 @@ public:
     void addNew();
     void setValue(const QString &column, const QVariant &value);
     // Writes the values set. An edit writes only into the row as it was read
-    // (same row id, same values, checked in the writing statement itself);
+    // (same key, same values, checked in the writing statement itself);
     // otherwise nothing is written and ErrRowChanged or ErrRowDeleted is thrown.
     void update();
     // Forgets the values set; the row stays as it was read.
     void cancelUpdate();
     // Reads the current row again, as it is stored now.
     void rereadRow();
-    // Reads the row ids again, staying on the current row when it is still
+    // Reads the keys again, staying on the current row when it is still
     // there, otherwise at the same place in the order.
     void catchUp();
     bool isEditing() const { return m_edit != EditMode::None; }
@@ -126,12 +127,13 @@ private:
     LockType m_lock = LockType::ReadOnly;
     bool m_keyed = false;          // keyset/dynamic over one table
     QString m_table;               // table of a keyed record set
+    QString m_key;                 // the column its rows are keyed by (FilmId in Main), quoted
     QString m_selectList;
     QString m_where;               // its WHERE condition, if any
     QString m_orderBy;             // its ORDER BY list, if any
     QStringList m_fields;
 
-    QList<qint64> m_keys;          // keyed: row ids in statement order
+    QList<qint64> m_keys;          // keyed: keys in statement order
     qint64 m_keysStamp = -1;       // the catalogue's change count when they were read
     QList<QVariantList> m_rows;    // static/forward-only: the rows
     qsizetype m_pos = -1;          // -1 before the first row, size() after the last

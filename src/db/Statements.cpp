@@ -28,7 +28,10 @@ QStringList schema()
     // and the view indexes ignore case and accents the same way.
     const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
     return {
-        QStringLiteral("CREATE TABLE Main (%1)").arg(mainColumnNames().join(t + QStringLiteral(", ")) + t),
+        // The identity comes last, so the nine columns keep their places for
+        // anything that reads them by position.
+        QStringLiteral("CREATE TABLE Main (%1, %2 INTEGER PRIMARY KEY AUTOINCREMENT)")
+            .arg(mainColumnNames().join(t + QStringLiteral(", ")) + t, QLatin1String(kFilmId)),
         // One index per view order, ties included, so every view opens from an index.
         QStringLiteral("CREATE INDEX MainByMediaNo ON Main (MediaNo, Title)"),
         QStringLiteral("CREATE INDEX MainByTitle ON Main (Title, MediaNo)"),
@@ -43,6 +46,11 @@ QStringList schema()
         QStringLiteral("CREATE TABLE Options (option INTEGER PRIMARY KEY, optValue TEXT)"),
         QStringLiteral("CREATE TABLE ReportTitle (Title%1)").arg(t),
     };
+}
+
+QString setLayoutVersion(int version)
+{
+    return QStringLiteral("PRAGMA user_version = %1").arg(version);
 }
 
 QString insertRow(const QString &table, const QStringList &columns)
@@ -70,27 +78,29 @@ ReportStatements report(const QStringList &columns, const QList<ReportCondition>
     QStringList select;
     for (const QString &c : columns)
         select.append(quoted(c));
+    const QString id = QLatin1String(kFilmId);
     if (select.isEmpty())
-        select.append(QStringLiteral("rowid"));
+        select.append(id);
     QStringList where;
     for (const ReportCondition &c : conditions)
         where.append(quoted(c.column) + QLatin1Char(' ') + QLatin1String(c.op) + QStringLiteral(" ?"));
     QStringList sort;
     for (const ReportOrder &o : order)
         sort.append(quoted(o.column) + (o.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
-    sort.append(QStringLiteral("rowid")); // entries equal in every sort field keep one order
+    sort.append(id); // entries equal in every sort field keep one order
     const QString columnList = select.join(QStringLiteral(", "));
     const QString condition = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     const QString orderBy = QStringLiteral(" ORDER BY ") + sort.join(QStringLiteral(", "));
     return {QStringLiteral("SELECT %1 FROM Main").arg(columnList) + condition + orderBy,
-            QStringLiteral("SELECT rowid, %1 FROM Main").arg(columnList) + condition + orderBy,
-            QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(columnList),
+            QStringLiteral("SELECT %1, %2 FROM Main").arg(id, columnList) + condition + orderBy,
+            QStringLiteral("SELECT %1 FROM Main WHERE %2 = ?").arg(columnList, id),
             QStringLiteral("SELECT count(*) FROM Main") + condition};
 }
 
-QString entryByRowId()
+QString entryById()
 {
-    return QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(mainColumnNames().join(QStringLiteral(", ")));
+    return QStringLiteral("SELECT %1 FROM Main WHERE %2 = ?")
+        .arg(mainColumnNames().join(QStringLiteral(", ")), QLatin1String(kFilmId));
 }
 
 QString sameEntry()

@@ -24,13 +24,13 @@ inline const QString kSetOption = QStringLiteral("Update options set optValue = 
 // The actor names in list order, read along their index; empty names are left out.
 inline const QString kActorNames =
     QStringLiteral("SELECT Actors FROM Actors WHERE Actors <> '' ORDER BY Actors, rowid");
-// One entry's nine columns, by row id.
-QString entryByRowId();
+// One entry's nine columns, by its identity (FilmId).
+QString entryById();
 // An entry whose nine values are exactly these, as stored (a signature bound).
 QString sameEntry();
 // The column that names an entry in the checks a save makes against another
-// program's changes.
-inline const QString kEntryKey = QStringLiteral("rowid");
+// program's changes: the film's identity.
+inline const QString kEntryKey = QStringLiteral("FilmId");
 // One entry as stored now, by its key: its nine columns, then their signature.
 QString storedEntry();
 // Writes the named columns of Main into one entry, by its key (the values
@@ -44,8 +44,11 @@ inline const QString kReportTitle = QStringLiteral("Select Title from ReportTitl
 inline const QString kFirstReportTitle = QStringLiteral("SELECT Title FROM ReportTitle ORDER BY rowid LIMIT 1");
 
 // ---- A new catalogue ----------------------------------------------------------
-// The statements that build the schema, in order.
+// The statements that build the schema of the latest layout, in order.
 QStringList schema();
+// The version a new catalogue records (the latest layout): bound into no
+// statement, as SQLite cannot bind a pragma's value.
+QString setLayoutVersion(int version);
 // A new entry: every column of Main, in table order, bound.
 QString insertEntry();
 // A value of a lookup list, bound.
@@ -68,8 +71,8 @@ struct ReportOrder {
     QString column;
     bool ascending = true;
 };
-// A report's statements over Main: its rows, the same with each row id
-// first, one row by row id, and how many rows. Columns are names of Main.
+// A report's statements over Main: its rows, the same with each film's
+// identity first, one row by identity, and how many rows. Columns are names of Main.
 struct ReportStatements {
     QString rows, keyedRows, rowById, count;
 };

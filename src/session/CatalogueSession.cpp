@@ -8,8 +8,10 @@
 #include "db/DbError.h"
 #include "db/Maintenance.h"
 #include "db/Statements.h"
+#include "db/Upgrade.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 using feedback::Answer;
@@ -54,10 +56,22 @@ void CatalogueSession::reopenCatalogue()
         part->closeCatalogue();
     m_connection.close();
     try {
-        m_connection.open(modMain().AppPath + QStringLiteral("Cinefile.mdb"));
+        const QString path = modMain().AppPath + QStringLiteral("Cinefile.mdb");
+        m_connection.open(path);
+        // A copy put back from a backup may be of an older layout, or of a newer one.
+        const db::upgrade::Plan plan = db::upgrade::plan(m_connection);
+        if (plan.newer()) {
+            m_connection.close();
+            throw db::DbError(db::ErrUnspecified, db::upgrade::newerRefusal(path, plan.from));
+        }
+        if (plan.needed()) {
+            busy.restore();
+            upgradeCatalogue(path);
+        }
         for (SessionPart *part : m_parts)
             part->reopenCatalogue();
     } catch (const db::DbError &e) {
+        m_connection.close(); // a file that could not be brought up to date is not worked on
         busy.restore();
         feedback::msgBox(QStringLiteral("Another program replaced the catalogue file, and the new file could not "
                                         "be opened.\r\n\r\n%1")
@@ -112,6 +126,15 @@ void CatalogueSession::InitializeDatabase()
 
 bool CatalogueSession::checkOpenedCatalogue(const QString &path)
 {
+    // A file of a newer layout is not changed at all: the program closes.
+    const db::upgrade::Plan plan = db::upgrade::plan(m_connection);
+    if (plan.newer()) {
+        m_connection.close();
+        feedback::msgBox(db::upgrade::newerRefusal(path, plan.from), Buttons::OkOnly, Icon::Exclamation,
+                         QStringLiteral("Catalogue of a Newer Version"));
+        EndProgram();
+        return false;
+    }
     // A file without table Main, with a Main that lacks a column or is a
     // view, is not a catalogue; it is left untouched. Without the other
     // tables the program runs: their own routines say what is missing.
@@ -119,6 +142,22 @@ bool CatalogueSession::checkOpenedCatalogue(const QString &path)
     if (!found.isCatalogue()) {
         m_connection.close();
         throw db::DbError(db::ErrUnspecified, found.refusal(path));
+    }
+    if (plan.needed()) {
+        try {
+            upgradeCatalogue(path);
+        } catch (const db::DbError &e) {
+            // The program reads only the latest layout: the file stays as it was, and the program closes.
+            m_connection.close();
+            feedback::msgBox(QStringLiteral("The catalogue '%1' could not be brought up to date for this version of "
+                                            "The Reelquist, and it was left as it was.\r\n\r\n%2\r\n\r\n"
+                                            "The Reelquist will close now. Try again once the reason above is "
+                                            "mended.")
+                                 .arg(QDir::toNativeSeparators(path), e.description()),
+                             Buttons::OkOnly, Icon::Critical);
+            EndProgram();
+            return false;
+        }
     }
     if (!found.sharedFileSystem.isEmpty() && !m_saidSharedFileSystem) {
         m_saidSharedFileSystem = true;
@@ -163,6 +202,36 @@ bool CatalogueSession::checkOpenedCatalogue(const QString &path)
         }
     }
     return true;
+}
+
+void CatalogueSession::upgradeCatalogue(const QString &path)
+{
+    db::upgrade::Result r;
+    {
+        BusyPointer busy;
+        m_progress->start(1000);
+        const auto hideBar = qScopeGuard([this] {
+            m_progress->finish();
+            m_progress->clearCancel();
+        });
+        r = db::upgrade::run(m_connection, [this](qint64 done, qint64 total) {
+            m_progress->step(total > 0 ? int(done * 1000 / total) : 0);
+            m_progress->letEventsThrough(); // the bar is painted; the upgrade is not stopped half-way
+        });
+    }
+    if (r.done.isEmpty())
+        return; // another copy of the program did it meanwhile
+    feedback::msgBox(QStringLiteral("Your catalogue '%1' has been brought up to date for this version of The "
+                                    "Reelquist (from layout version %2 to %3):\r\n\r\n    %4\r\n\r\n"
+                                    "Every film and every value in it is as it was. A copy of the catalogue as it "
+                                    "was before is kept as:\r\n%5\r\n\r\nOlder versions of The Reelquist can "
+                                    "still open the catalogue.")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(r.from)
+                         .arg(r.to)
+                         .arg(r.done.join(QStringLiteral("\r\n    ")), QDir::toNativeSeparators(r.backup)),
+                     Buttons::OkOnly, Icon::Information, QStringLiteral("Catalogue Brought up to Date"));
+    emit message(QStringLiteral("Catalogue brought up to date"));
 }
 
 void CatalogueSession::EndProgram()

@@ -69,6 +69,9 @@ private:
     // Checks the opened file and acts on what is found besides the catalogue
     // (telling once, asking once); false when the user chose to close the program.
     bool checkOpenedCatalogue(const QString &path);
+    // Runs the upgrade steps the open file lacks, with its progress and the
+    // busy pointer, and tells once what was done. Throws DbError (the file is then unchanged).
+    void upgradeCatalogue(const QString &path);
 
     // Declared before the parts, so it is released after their record sets.
     db::Connection m_connection;

@@ -39,14 +39,6 @@ bool differs(const QVariant &shown, const QVariant &stored)
     return shown.toString() != stored.toString();
 }
 
-// Row ids are reused after a delete: until every film carries an identity of
-// its own, a row that now holds another media number holds another film.
-bool sameFilm(const EntryValues &shown, const EntryValues &stored)
-{
-    const size_t n = size_t(db::Col::MediaNo);
-    return !differs(shown[n], stored[n]);
-}
-
 // A value as a question names it: on one line, not too long to read.
 QString quotedValue(const QString &text)
 {
@@ -467,10 +459,10 @@ Entries::Attempt Entries::mergeAndWrite(const EntryTexts &texts, Resolve resolve
             a.gone = true;
         }
     }
-    if (a.gone || !sameFilm(m_shownValues, stored)) {
-        a.gone = true;
+    // A film's identity is never given again: the row found is the film shown,
+    // whatever another program changed in it, its media number included.
+    if (a.gone)
         return a;
-    }
     const bool othersWrote = a.storedSignature != m_shownSignature;
     QStringList columns;
     QVariantList values;

@@ -336,10 +336,10 @@ std::optional<db::csv::ImportSummary> LongCommands::ImportCsv(const db::csv::Imp
     try {
         // The new entries join the view; the window shows the first of them.
         m_entries.SetViewOrder(m_entries.viewField());
-        if (summary.firstRowId >= 0) {
+        if (summary.firstFilmId >= 0) {
             db::Recordset &main = m_entries.mainRecordset();
             db::Bookmark first = main.bookmark();
-            first.key = summary.firstRowId;
+            first.key = summary.firstFilmId;
             first.held = true;
             main.setBookmark(first);
         }

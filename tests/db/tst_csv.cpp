@@ -52,7 +52,7 @@ QList<QStringList> records(const QString &path, char *separator = nullptr, qsize
 // Rows of table Main in the given order, Nulls as invalid variants.
 QList<QVariantList> mainRows(const QString &file, const QString &order = "rowid")
 {
-    return rowsOf(file, "SELECT * FROM Main ORDER BY " + order);
+    return rowsOf(file, "SELECT " + db::mainColumnNames().join(", ") + " FROM Main ORDER BY " + order);
 }
 
 QStringList column(const QString &file, const QString &sql)
@@ -463,7 +463,7 @@ private slots:
         QCOMPARE(s.imported, qint64(hardFilms().size()));
         QCOMPARE(s.valuesCut + s.numbered + s.duplicates.size() + s.replacedCharacters, qint64(0));
         QCOMPARE(mainRows(empty), mainRows(fx.catalogue(), "Title, MediaNo"));
-        QCOMPARE(s.firstRowId, 1);
+        QCOMPARE(s.firstFilmId, 1);
     }
 
     void aCriteriaSetExportsItsRowsInItsOrder()
@@ -517,7 +517,7 @@ private slots:
                           "000044|4K UH|<null>|Amélie|Comedy|15|Audrey Tautou|Mathieu Kassovitz|"
                           "A shy waitress in Montmartre.",
                       }));
-        QCOMPARE(s.firstRowId, 2);
+        QCOMPARE(s.firstFilmId, 2);
         QCOMPARE(s.lookupsAdded[0], QStringList({"Humphrey Bogart", "Ingrid Bergman", "Joseph Cotten", "Orson Welles",
                                                  "Brigitte Helm", "Audrey Tautou", "Mathieu Kassovitz"}));
         QCOMPARE(s.lookupsAdded[1], QStringList({"Film Noir"}));

@@ -41,7 +41,7 @@ QStringList rowsAsText(const QString &catalogue, bool asCalcSavesThem = false)
     // tab inside a value when it saves from .ods: that much of a film is the
     // spreadsheet's to change, and is left out of the comparison.
     QStringList out;
-    for (const QVariantList &r : rowsOf(catalogue, "SELECT * FROM Main ORDER BY MediaNo")) {
+    for (const QVariantList &r : rowsOf(catalogue, "SELECT " + db::mainColumnNames().join(", ") + " FROM Main ORDER BY MediaNo")) {
         QStringList cells;
         for (const QVariant &v : r) {
             QString text = v.toString();

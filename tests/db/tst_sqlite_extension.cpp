@@ -60,7 +60,9 @@ struct Plain {
 QStringList viewRows(const QString &file, const db::View &view)
 {
     QStringList out;
-    for (const QVariantList &row : rowsOf(file, QLatin1String(view.sql))) {
+    // The nine columns, as the view's statement names them with "*" (each file gives its own identities).
+    const QString nine = QString::fromLatin1(view.sql).replace(QLatin1String("*"), db::mainColumnNames().join(", "));
+    for (const QVariantList &row : rowsOf(file, nine)) {
         QStringList cells;
         for (const QVariant &v : row)
             cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());

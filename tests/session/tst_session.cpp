@@ -145,6 +145,9 @@ private slots:
         QTest::newRow("deleted and replaced, same media number")
             << "" << "Drama" << gone + ";INSERT INTO Main (MediaNo, Title) VALUES ('000003', 'Zulu')" << none
             << "deleted this entry" << int(O::Cancelled) << "Zulu" << "" << "" << 3;
+        // The same film under another number: an edit, not a deletion.
+        QTest::newRow("renumbered by the other") << "" << "Drama" << other.arg("MediaNo = '000009'") << none << ""
+                                                 << int(O::Merged) << "" << "" << "" << 3;
         QTest::newRow("deleted and replaced, other media number")
             << "" << "Drama" << gone + ";INSERT INTO Main (MediaNo, Title) VALUES ('000004', 'Zulu')" << none
             << "deleted this entry" << int(O::Cancelled) << "" << "" << "" << 3;
@@ -208,7 +211,11 @@ private slots:
         QCOMPARE(shown.count() > 0, showsAgain);
         if (outcome == int(SaveResult::Outcome::Merged) || outcome == int(SaveResult::Outcome::WroteMine)
             || outcome == int(SaveResult::Outcome::KeptStored))
-            QCOMPARE(titleShown(), title);
+            QCOMPARE(titleShown(), title.isEmpty() ? QString("Alien") : title);
+        if (QTest::currentDataTag() == QByteArray("renumbered by the other")) {
+            QCOMPARE(fx->scalar("SELECT Category FROM Main WHERE MediaNo = '000009'").toString(), QString("Drama"));
+            QCOMPARE(fx->scalar("SELECT Title FROM Main WHERE MediaNo = '000009'").toString(), QString("Alien"));
+        }
     }
 
     void aSecondSaveMeasuresAgainstTheFirst()

@@ -2,6 +2,7 @@
 
 #include "app/ModMain.h"
 #include "db/Connection.h"
+#include "db/Statements.h"
 #include "reports/ReportEngine.h"
 #include "session/CatalogueSession.h"
 #include "ui/main/FrmMain.h"
@@ -36,6 +37,30 @@ QList<QVariantList> rowsOf(db::Connection &c, const QString &sql)
         out << row;
     }
     return out;
+}
+
+void layFirstLayout(const QString &path, const QList<db::Film> &films, int userVersion)
+{
+    // The first layout's statements: today's, with Main as it was (its nine columns, no identity).
+    QStringList schema = db::sql::schema();
+    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
+    schema[0] = QStringLiteral("CREATE TABLE Main (%1)").arg(db::mainColumnNames().join(t + QStringLiteral(", ")) + t);
+    db::Connection c;
+    c.create(path);
+    db::Transaction tr(c);
+    for (const QString &s : std::as_const(schema))
+        c.execute(s);
+    for (const QString &v : db::starterCategories())
+        c.execute(db::sql::insertLookupValue(QStringLiteral("Category")), {v});
+    for (const QString &v : db::starterMediaTypes())
+        c.execute(db::sql::insertLookupValue(QStringLiteral("MediaType")), {v});
+    c.execute(db::sql::kFirstOptions);
+    c.execute(db::sql::kInsertReportTitle, {QStringLiteral("My Film Collection")});
+    for (const db::Film &f : films)
+        c.execute(db::sql::insertEntry(), QVariantList(f.values.cbegin(), f.values.cend()));
+    if (userVersion != 0)
+        c.execute(db::sql::setLayoutVersion(userVersion));
+    tr.commit();
 }
 
 QList<QVariantList> rowsOf(const QString &file, const QString &sql)
@@ -130,6 +155,11 @@ QString Fixture::catalogue() const
 void Fixture::lay(const QList<db::Film> &films, const QStringList &actors)
 {
     db::createCatalogue(catalogue(), films, actors);
+}
+
+void Fixture::layFirstLayout(const QList<db::Film> &films, int userVersion)
+{
+    testsupport::layFirstLayout(catalogue(), films, userVersion);
 }
 
 void Fixture::sql(const QString &statement, const QVariantList &params)

@@ -32,6 +32,11 @@ QList<QVariantList> rowsOf(db::Connection &c, const QString &sql);
 // The same on a file of its own connection.
 QList<QVariantList> rowsOf(const QString &file, const QString &sql);
 
+// Lays a catalogue of the first layout (Main without its identity column) at
+// path, as the program laid it before files recorded their version; marked
+// with userVersion (0: unmarked, as such files are).
+void layFirstLayout(const QString &path, const QList<db::Film> &films, int userVersion = 0);
+
 // A selection written in the report engine's formula grammar ("{Main.TITLE}
 // >= 'B' AND {Main.TITLE} <= 'Mz'"; empty for none), so a test can compare
 // what a search hands the report with the text a user of the engine writes.
@@ -58,6 +63,8 @@ public:
     QString catalogue() const;
     // Lays a catalogue with these films in AppPath.
     void lay(const QList<db::Film> &films = {}, const QStringList &actors = {});
+    // The same in the first layout (see layFirstLayout).
+    void layFirstLayout(const QList<db::Film> &films = {}, int userVersion = 0);
     // Runs one statement on the laid catalogue outside the program.
     void sql(const QString &statement, const QVariantList &params = {});
     QVariant scalar(const QString &statement, const QVariantList &params = {});

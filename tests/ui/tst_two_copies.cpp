@@ -129,7 +129,7 @@ private slots:
         if (otherSaves) {
             other.ask(QStringLiteral("goto 000003")); // shows Alien
             replaceAlienHere();
-            QCOMPARE(fx->scalar("SELECT rowid FROM Main WHERE MediaNo = '000004'").toLongLong(), 3);
+            QCOMPARE(fx->scalar("SELECT FilmId FROM Main WHERE MediaNo = '000004'").toLongLong(), 4); // never Alien's 3
             other.ask(QStringLiteral("set Description Edited there"));
             other.ask(storeAsNew ? QStringLiteral("answer yes") : QStringLiteral("answer no"));
             boxes = other.ask(QStringLiteral("update")).boxes;
@@ -138,7 +138,7 @@ private slots:
             other.ask(QStringLiteral("goto 000003"));
             other.ask(QStringLiteral("delete"));
             other.ask(QStringLiteral("add 000004 Zulu"));
-            QCOMPARE(fx->scalar("SELECT rowid FROM Main WHERE MediaNo = '000004'").toLongLong(), 3);
+            QCOMPARE(fx->scalar("SELECT FilmId FROM Main WHERE MediaNo = '000004'").toLongLong(), 4); // never Alien's 3
             w->txtDescription->setPlainText(QStringLiteral("Edited there"));
             fbt::answerNext(storeAsNew ? Answer::Yes : Answer::No);
             w->CmdUpdate_Click();

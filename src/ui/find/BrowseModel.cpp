@@ -32,7 +32,7 @@ void BrowseModel::reset(db::Connection *connection)
     m_cache.clear();
     m_fetch = QSqlQuery();
     try {
-        m_fetch = connection->prepare(db::sql::entryByRowId());
+        m_fetch = connection->prepare(db::sql::entryById());
     } catch (const db::DbError &) {
         m_connection = nullptr; // an empty grid then
     }

@@ -633,6 +633,10 @@ void FrmMain::connectSession()
     connect(&s.entries(), &Entries::bookmarkEnabledChanged, CmdBookmark, &QPushButton::setEnabled);
     connect(&s.options(), &OptionStore::optionsChanged, this, &FrmMain::showOptions);
     connect(&s.progress(), &Progress::started, this, [this](int maximum) {
+        // Bringing an older catalogue up to date runs while the window loads:
+        // the window shows itself then, so its bar is seen.
+        if (!isVisible())
+            show();
         ProgressBar1->setMaximum(maximum);
         ProgressBar1->setValue(0);
         ProgressBar1->show();

@@ -1,0 +1,305 @@
+#include "db/Upgrade.h"
+
+#include "db/CatalogueCheck.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/MainTable.h"
+#include "db/Statements.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlQuery>
+
+#include <limits>
+#include <optional>
+
+namespace db::upgrade {
+namespace {
+
+constexpr qint64 kCopyChunk = 50000; // rows copied between two reports of progress
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QSqlQuery exec(Connection &c, const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery q = c.prepare(sql);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throwQueryError(q, QStringLiteral("The catalogue could not be brought up to date"));
+    return q;
+}
+
+QVariant scalar(Connection &c, const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery q = exec(c, sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+struct MainColumn {
+    QString name, type;
+    int pk = 0;
+};
+
+QList<MainColumn> mainTableColumns(Connection &c)
+{
+    QList<MainColumn> columns;
+    QSqlQuery q = exec(c, sql::kMainColumns);
+    while (q.next())
+        columns.append({q.value(1).toString(), q.value(2).toString(), q.value(5).toInt()});
+    return columns;
+}
+
+// Main's own definition with the identity added as its last column; nothing
+// when the definition is not a plain list of columns (a key of its own,
+// WITHOUT ROWID, a column of the identity's name).
+std::optional<QString> definitionWithFilmId(const QString &definition)
+{
+    static const QRegularExpression head(QStringLiteral(
+                                             R"(^\s*CREATE\s+TABLE\s+(?:"(?:[^"]|"")*"|\[[^\]]*\]|`[^`]*`|\w+)\s*\()"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression awkward(QStringLiteral(R"(\b(PRIMARY|FilmId)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(definition);
+    const qsizetype close = definition.lastIndexOf(QLatin1Char(')'));
+    if (!m.hasMatch() || close < m.capturedEnd() || !definition.mid(close + 1).trimmed().isEmpty())
+        return std::nullopt;
+    const QString body = definition.mid(m.capturedEnd(), close - m.capturedEnd());
+    if (awkward.match(body).hasMatch())
+        return std::nullopt;
+    return definition.left(m.capturedEnd()) + body.trimmed()
+           + QStringLiteral(", %1 INTEGER PRIMARY KEY AUTOINCREMENT)").arg(QLatin1String(kFilmId));
+}
+
+void report(const Progress &progress, qint64 done, qint64 total)
+{
+    if (progress)
+        progress(std::min(done, total), total);
+}
+
+// Step 2: every film gets an identity of its own. Main is built again once
+// with FilmId as its INTEGER PRIMARY KEY, each film keeping its row id as its
+// identity (so every order by row id stays) and every value as stored; its
+// indexes (and whatever else was made on it) are made again as they were.
+void addFilmId(Connection &c, const Progress &progress)
+{
+    const QString old = QStringLiteral("Main_before_upgrade");
+    QSqlQuery def = exec(c, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = 'Main' "
+                                           "COLLATE NOCASE"));
+    if (!def.next())
+        throw DbError(ErrUnspecified, QStringLiteral("The catalogue has no table Main."));
+    const QString mainName = def.value(0).toString();
+    const QString definition = def.value(1).toString();
+    def.finish();
+
+    // The columns that come across: every one but an identity that is no longer one.
+    QStringList columns;
+    QList<MainColumn> declared;
+    for (const MainColumn &col : mainTableColumns(c))
+        if (col.name.compare(QLatin1String(kFilmId), Qt::CaseInsensitive) != 0) {
+            columns << quoted(col.name);
+            declared << col;
+        }
+    QString create = definitionWithFilmId(definition).value_or(QString());
+    if (create.isEmpty()) {
+        // Built from the columns instead: the catalogue's own with its
+        // comparison, any other with the type it was declared with.
+        QStringList parts;
+        for (const MainColumn &col : std::as_const(declared))
+            parts << quoted(col.name)
+                         + (columnNamed(col.name) ? QStringLiteral(" TEXT COLLATE UNOCASE")
+                                                  : (col.type.isEmpty() ? QString() : QLatin1Char(' ') + col.type));
+        create = QStringLiteral("CREATE TABLE %1 (%2, %3 INTEGER PRIMARY KEY AUTOINCREMENT)")
+                     .arg(quoted(mainName), parts.join(QStringLiteral(", ")), QLatin1String(kFilmId));
+    }
+
+    // Indexes and triggers on Main, made again after it is rebuilt.
+    QStringList remade;
+    {
+        QSqlQuery q = exec(c,
+                           QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ? COLLATE NOCASE AND "
+                                          "type IN ('index', 'trigger') AND sql IS NOT NULL "
+                                          "ORDER BY type = 'trigger', rowid"),
+                           {mainName});
+        while (q.next())
+            remade << q.value(0).toString();
+    }
+    // A counter of identities already given (a file that lost its identity
+    // column): identities are never given twice.
+    qint64 counted = 0;
+    if (scalar(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'"))
+            .isValid()) {
+        counted = scalar(c,
+                         QStringLiteral("SELECT ifnull(max(seq), 0) FROM sqlite_sequence WHERE name = ? COLLATE "
+                                        "NOCASE"),
+                         {mainName})
+                      .toLongLong();
+        exec(c, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {mainName});
+    }
+
+    const qint64 rows = scalar(c, QStringLiteral("SELECT count(*) FROM %1").arg(quoted(mainName))).toLongLong();
+    const qint64 indexWork = std::max<qint64>(rows / 2, 1);
+    const qint64 total = rows + indexWork * remade.size();
+    qint64 done = 0;
+    report(progress, 0, total);
+
+    // The legacy rename touches only the table itself: views and triggers
+    // that other programs left in the file are neither run nor rewritten.
+    exec(c, QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    const auto modern = qScopeGuard([&c] {
+        try {
+            c.execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        } catch (const DbError &) {
+        }
+    });
+    exec(c, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(mainName), quoted(old)));
+    exec(c, create);
+    // In row id order, so the new table's pages are filled in order.
+    const QString copy = QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %2, rowid FROM %4 WHERE rowid > ? "
+                                        "ORDER BY rowid LIMIT %5")
+                             .arg(quoted(mainName), columns.join(QStringLiteral(", ")), QLatin1String(kFilmId),
+                                  quoted(old))
+                             .arg(kCopyChunk);
+    {
+        QSqlQuery step = c.prepare(copy);
+        QSqlQuery last = c.prepare(
+            QStringLiteral("SELECT max(%1) FROM %2").arg(QLatin1String(kFilmId), quoted(mainName)));
+        qint64 after = std::numeric_limits<qint64>::min();
+        for (;;) {
+            step.bindValue(0, after);
+            if (!step.exec())
+                throwQueryError(step, QStringLiteral("The catalogue could not be brought up to date"));
+            const int copied = step.numRowsAffected();
+            step.finish();
+            if (copied <= 0)
+                break;
+            if (!last.exec() || !last.next())
+                throwQueryError(last, QStringLiteral("The catalogue could not be brought up to date"));
+            after = last.value(0).toLongLong();
+            last.finish();
+            done += copied;
+            report(progress, done, total);
+        }
+    }
+    exec(c, QStringLiteral("DROP TABLE %1").arg(quoted(old)));
+    if (counted > 0) {
+        exec(c,
+             QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, 0 WHERE NOT EXISTS "
+                            "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
+             {mainName, mainName});
+        exec(c, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {counted, mainName});
+    }
+    for (const QString &statement : std::as_const(remade)) {
+        exec(c, statement);
+        done += indexWork;
+        report(progress, done, total);
+    }
+}
+
+} // namespace
+
+const std::vector<Step> &steps()
+{
+    static const std::vector<Step> all{
+        {2, QStringLiteral("Every film has an identity of its own, which never changes and is never given again."),
+         [](Connection &c) { return !hasFilmId(c); }, addFilmId},
+    };
+    return all;
+}
+
+bool hasFilmId(Connection &c)
+{
+    int keys = 0;
+    bool identity = false;
+    for (const MainColumn &col : mainTableColumns(c)) {
+        keys += col.pk > 0;
+        identity |= col.pk == 1 && col.name.compare(QLatin1String(kFilmId), Qt::CaseInsensitive) == 0
+                    && col.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    }
+    if (!identity || keys != 1)
+        return false;
+    static const QRegularExpression autoincrement(QStringLiteral(R"(\bAUTOINCREMENT\b)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    const QString definition =
+        scalar(c, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Main' COLLATE NOCASE"))
+            .toString();
+    return autoincrement.match(definition).hasMatch();
+}
+
+int recordedVersion(Connection &c)
+{
+    const int version = scalar(c, QStringLiteral("PRAGMA user_version")).toInt();
+    return version == 0 ? 1 : version;
+}
+
+int Plan::to() const
+{
+    int version = from;
+    for (const Step *s : todo)
+        version = std::max(version, s->to);
+    return version;
+}
+
+Plan plan(Connection &c)
+{
+    Plan p;
+    p.from = recordedVersion(c);
+    if (p.newer())
+        return p;
+    for (const Step &s : steps())
+        if (s.to > p.from || (s.lost && s.lost(c)))
+            p.todo.push_back(&s);
+    return p;
+}
+
+QString newerRefusal(const QString &path, int version)
+{
+    return QStringLiteral("The catalogue '%1' was made by a newer version of The Reelquist (its layout is version %2; "
+                          "this version of The Reelquist knows versions up to %3). It has not been opened, and it "
+                          "was left exactly as it is.\r\n\r\n"
+                          "To work with this catalogue, install the newer version of The Reelquist. To work with "
+                          "another catalogue, start The Reelquist with REELQUIST_HOME set to the folder that holds "
+                          "it.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(version)
+        .arg(kLatestVersion);
+}
+
+Result run(Connection &c, const Progress &progress)
+{
+    // The whole file's work is one long step; only its size decides how long.
+    const int limit = c.statementTimeLimit();
+    c.setStatementTimeLimit(0);
+    const auto restore = qScopeGuard([&c, limit] { c.setStatementTimeLimit(limit); });
+
+    // One transaction reads the copy and writes the steps: its first write is
+    // refused if another program wrote in between, so the copy is exactly the
+    // file the steps start from, and no other program writes until the end.
+    Transaction t(c, Transaction::Begin::Deferred);
+    const Plan now = plan(c); // another copy of the program may have done it meanwhile
+    Result r;
+    r.from = r.to = now.from;
+    if (now.newer() || !now.needed())
+        return r;
+    r.to = now.to();
+    r.backup = check::keepCopy(c, QStringLiteral("before upgrade to %1").arg(r.to));
+    if (pointHook)
+        pointHook(Point::BackupKept);
+    for (const Step *s : now.todo) {
+        s->run(c, progress);
+        r.done << s->what;
+    }
+    c.execute(sql::setLayoutVersion(r.to));
+    if (pointHook)
+        pointHook(Point::StepsRun);
+    t.commit();
+    if (pointHook)
+        pointHook(Point::Committed);
+    return r;
+}
+
+} // namespace db::upgrade
