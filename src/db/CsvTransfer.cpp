@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 #include "db/FileSync.h"
 #include "db/LookupTables.h"
+#include "db/Statements.h"
 
 #include <sqlite3.h>
 
@@ -34,11 +35,6 @@ struct Refused {};
 QString nativeName(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString columnList()
-{
-    return mainColumnNames().join(QStringLiteral(", "));
 }
 
 sqlite3 *handleOf(Connection &c)
@@ -255,13 +251,11 @@ ExportResult exportView(Connection &c, const View &view, const QString &path, co
                         const ExportOptions &options)
 {
     sqlite3 *h = handleOf(c);
-    const QString sql = QLatin1String(view.sql);
-    const QString order = sql.mid(sql.indexOf(QLatin1String("order by"), 0, Qt::CaseInsensitive));
-    Statement count(h, QStringLiteral("SELECT count(*) FROM Main"));
+    Statement count(h, sql::kEntryCount);
     const QString reading = QStringLiteral("The catalogue could not be read");
     count.step(reading);
     const qint64 total = sqlite3_column_int64(count.get(), 0);
-    Statement rows(h, QStringLiteral("SELECT %1 FROM Main %2").arg(columnList(), order));
+    Statement rows(h, sql::entriesInOrder(view));
     CsvFile out(c, path, options);
     ExportResult result;
     while (rows.step(reading)) {
@@ -283,7 +277,7 @@ ExportResult exportRows(Connection &c, const QList<qint64> &rowIds, const QStrin
                         const ExportOptions &options)
 {
     sqlite3 *h = handleOf(c);
-    Statement row(h, QStringLiteral("SELECT %1 FROM Main WHERE rowid = ?").arg(columnList()));
+    Statement row(h, sql::entryByRowId());
     const QString reading = QStringLiteral("The catalogue could not be read");
     CsvFile out(c, path, options);
     ExportResult result;
@@ -458,8 +452,9 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
         throw DbError(ErrUnspecified, QStringLiteral("'%1' is empty.").arg(nativeName(plan.path)));
     const auto atLine = [&in](const char *what) { return QStringLiteral("Line %1: %2").arg(in.line()).arg(QLatin1String(what)); };
 
-    Statement insert(h, QStringLiteral("INSERT INTO Main (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(columnList()));
-    Statement taken(h, QStringLiteral("SELECT 1 FROM Main WHERE MediaNo = ? LIMIT 1"));
+    // The row id is left to the catalogue: an entry is named only by its columns.
+    Statement insert(h, sql::insertEntry());
+    Statement taken(h, sql::kMediaNoExists);
     const auto isTaken = [&](const QString &number) {
         taken.bind(1, number);
         const bool found = taken.step(atLine("the media number could not be looked up"));
@@ -472,10 +467,10 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
     std::vector<std::unique_ptr<Statement>> addLookup;
     for (size_t k = 0; k < kLookupTables.size(); ++k) {
         const QString name = QLatin1String(kLookupTables[k].name);
-        Statement all(h, QStringLiteral("SELECT %1 FROM %1").arg(name));
+        Statement all(h, sql::lookupValues(kLookupTables[k].id));
         while (all.step(QStringLiteral("The %1 list could not be read").arg(name)))
             known[k].insert(catalogueTextKey(all.text(0)));
-        addLookup.push_back(std::make_unique<Statement>(h, QStringLiteral("INSERT INTO %1 (%1) VALUES (?)").arg(name)));
+        addLookup.push_back(std::make_unique<Statement>(h, sql::insertRow(name, {name})));
     }
 
     ImportSummary s;
@@ -502,7 +497,7 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
     const auto nextFree = [&]() -> QString {
         if (next < 0) {
             qint64 largest = 0;
-            Statement stored(h, QStringLiteral("SELECT MediaNo FROM Main"));
+            Statement stored(h, sql::kAllMediaNos);
             while (stored.step(QStringLiteral("The media numbers could not be read")))
                 largest = std::max(largest, mediaNumberValue(stored.text(0)));
             const int col = source[size_t(Col::MediaNo)];
