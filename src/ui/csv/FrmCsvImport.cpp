@@ -213,7 +213,8 @@ void FrmCsvImport::fitToTable()
         height += Columns->rowHeight(r);
     const QSize table(width, height);
     const QSize more = (table - Columns->sizeHint()).expandedTo(QSize(0, 0));
-    look::sizeToDesign(this, QSize(640, 420).expandedTo(sizeHint() + more));
+    // Never smaller than the user made it, nor than the window was drawn.
+    look::sizeToDesign(this, (isVisible() ? size() : QSize(640, 420)).expandedTo(sizeHint() + more));
 }
 
 void FrmCsvImport::showFile()
@@ -331,6 +332,8 @@ void FrmCsvImport::replan(db::csv::ImportPlan plan, bool sameColumns)
         plan.headerRow = m_plan.headerRow;
     m_plan = std::move(plan);
     showFile();
+    if (!isMaximized() && !isFullScreen())
+        fitToTable();
 }
 
 QComboBox *FrmCsvImport::targetBox(int column) const
@@ -388,5 +391,7 @@ void FrmCsvImport::tryImport()
         else
             TxtSummary->setPlainText(db::csv::describe(*summary).join(QLatin1Char('\n')));
         TxtSummary->show();
+        if (!isMaximized() && !isFullScreen())
+            fitToTable(); // the summary's room comes on top of the table's
     }
 }
