@@ -178,7 +178,10 @@ struct ImportSummary {
 };
 
 // Imports a file as the plan says, in one transaction: every row or none.
-// Each value is stored as an Update in the main window stores the same text
+// Values lose the blanks around them (but for quoted values of the program's
+// own export); rows without a title go as plan.untitled says, and rows of
+// another width than the file's columns are counted by line. Each value is
+// then stored as an Update in the main window stores the same text
 // (db::storedText); a value left empty in the file, written as nothing, is
 // stored as a Null, where "" is an empty text. The apostrophe an export puts
 // before a value a spreadsheet would change is taken off (withoutTextMark),
