@@ -262,8 +262,15 @@ void FrmCsvImport::showFile()
         }
     }
     showTargets();
-    for (int i = 0; i < m_plan.columns.size(); ++i)
+    // Tab goes from the table through its list boxes, in the table's order, to what follows it.
+    QWidget *previous = Columns;
+    for (int i = 0; i < m_plan.columns.size(); ++i) {
         Columns->openPersistentEditor(Columns->item(i, 1));
+        if (QComboBox *box = targetBox(i)) {
+            setTabOrder(previous, box);
+            previous = box;
+        }
+    }
     Columns->resizeColumnsToContents();
     Columns->resizeRowsToContents();
     for (int c = 0; c < Columns->columnCount(); ++c) {

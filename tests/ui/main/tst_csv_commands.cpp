@@ -308,6 +308,13 @@ private slots:
             QCOMPARE(cellText(3, 3), QString());
             QVERIFY(cells->cellAt(3, 1)->state().editable || d->Columns->item(3, 1)->flags().testFlag(Qt::ItemIsEditable));
             QCOMPARE(d->targetBox(3)->accessibleName(), QStringLiteral("Column Notes goes into"));
+            // Tab reaches the list boxes in the table's order, right after the table.
+            QList<QWidget *> tabbed;
+            for (QWidget *f = d->Columns; tabbed.size() < 6; f = f->nextInFocusChain())
+                if (f->focusPolicy() & Qt::TabFocus && f->isVisibleTo(d) && !tabbed.contains(f))
+                    tabbed << f;
+            QCOMPARE(tabbed, QList<QWidget *>({d->Columns, d->targetBox(0), d->targetBox(1), d->targetBox(2),
+                                               d->targetBox(3), d->ChkRenumber}));
             // A choice in the list box is the cell's new text, and the plan's.
             QComboBox *box = d->targetBox(3);
             box->setCurrentIndex(box->findText(QStringLiteral("Description")));
