@@ -48,7 +48,8 @@ int transfer(const QString &option, const QString &catalogue, const QString &fil
             std::printf("Wrote %lld entries to %s\n", qlonglong(r.rows), qPrintable(file));
             return 0;
         }
-        const db::csv::ImportPlan plan = db::csv::planImport(file);
+        db::csv::ImportPlan plan = db::csv::planImport(file);
+        plan.untitled = db::csv::Untitled::Import; // there is no one to ask; the summary names them
         for (const db::csv::ColumnPlan &col : plan.columns)
             std::printf("  %-24s -> %s\n", qPrintable(col.header),
                         col.target == db::csv::Target::None ? "(not imported)"

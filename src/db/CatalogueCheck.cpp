@@ -36,11 +36,6 @@ QSet<QString> ownObjects()
     return own;
 }
 
-QString quotedName(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
 [[noreturn]] void cannotClean(const QString &path, const QString &why)
 {
     throw DbError(ErrUnspecified,
@@ -115,8 +110,7 @@ Findings inspect(Connection &c)
     Findings f;
     const QSet<QString> own = ownObjects();
     {
-        QSqlQuery q = c.prepare(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master "
-                                               "WHERE type IN ('table', 'view', 'trigger') ORDER BY type, name"));
+        QSqlQuery q = c.prepare(sql::kSchemaObjects);
         if (!q.exec())
             throwQueryError(q, QStringLiteral("The catalogue could not be read"));
         while (q.next()) {
@@ -193,9 +187,8 @@ QString removeForeign(Connection &c, const QList<SchemaObject> &objects)
     Transaction t(c, Transaction::Begin::Deferred);
     const QString kept = keepCopy(c, QStringLiteral("before cleaning"));
     for (const SchemaObject &o : objects)
-        c.execute(QStringLiteral("DROP %1 IF EXISTS %2")
-                      .arg(o.type == QLatin1String("trigger") ? QStringLiteral("TRIGGER") : QStringLiteral("VIEW"),
-                           quotedName(o.name)));
+        c.execute(sql::dropSchemaObject(
+            o.type == QLatin1String("trigger") ? QStringLiteral("TRIGGER") : QStringLiteral("VIEW"), o.name));
     t.commit();
     return kept;
 }

@@ -402,7 +402,24 @@ Reader::Reader(const QString &path, char separator, std::optional<Encoding> enco
     m_bom = mark > 0;
     m_skipped = m_rawRead = mark;
     fill();
-    m_separator = separator ? separator : detectSeparator();
+    // Spreadsheets may write the separator as a first line of its own ("sep=;"):
+    // it names the separator and is no record of the file.
+    const QByteArrayView text(m_buf.constData() + m_pos, m_buf.size() - m_pos);
+    if (text.size() >= 5 && QByteArrayView(text.first(4)).compare("sep=", Qt::CaseInsensitive) == 0) {
+        const char named = text[4];
+        qsizetype end = 5;
+        const bool lineEnds = end == text.size() || text[end] == '\r' || text[end] == '\n';
+        if (lineEnds && named != '"' && named != '\r' && named != '\n' && named != ' ') {
+            if (end < text.size() && text[end] == '\r')
+                ++end;
+            if (end < text.size() && text[end] == '\n')
+                ++end;
+            m_pos += end;
+            m_nextLine = 2;
+            m_sepLine = named;
+        }
+    }
+    m_separator = separator ? separator : m_sepLine ? m_sepLine : detectSeparator();
 }
 
 qint64 Reader::position() const

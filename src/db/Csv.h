@@ -76,12 +76,15 @@ class Reader {
 public:
     // Opens the file in the encoding given, or else the one detectEncoding
     // finds, and passes over its byte-order mark. The separator (',', ';' or
-    // '\t') is found from the first records unless given. Text in another
+    // '\t') is found from the first records unless given or named by a first
+    // line such as "sep=;". Text in another
     // encoding is read as UTF-8; what is not text in it reads as bytes that
     // are not UTF-8, so decode counts them.
     explicit Reader(const QString &path, char separator = 0, std::optional<Encoding> encoding = std::nullopt);
 
     char separator() const { return m_separator; }
+    // The separator a first line "sep=;" names (that line is passed over), or 0.
+    char separatorLine() const { return m_sepLine; }
     Encoding encoding() const { return m_encoding; }
     bool hadByteOrderMark() const { return m_bom; }
     qint64 size() const { return m_size; }
@@ -121,6 +124,7 @@ private:
     char m_pendingRaw[3] = {};  // a UTF-16 unit or pair cut by the end of a block
     int m_pending = 0;
     char m_separator = ',';
+    char m_sepLine = 0;
     QByteArray m_buf;
     qsizetype m_pos = 0;    // start of the unread part of m_buf
     qint64 m_consumed = 0;  // file bytes dropped from the front of m_buf

@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 #include "db/FileSync.h"
 #include "db/LookupTables.h"
+#include "db/Statements.h"
 
 #include <sqlite3.h>
 
@@ -34,11 +35,6 @@ struct Refused {};
 QString nativeName(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString columnList()
-{
-    return mainColumnNames().join(QStringLiteral(", "));
 }
 
 sqlite3 *handleOf(Connection &c)
@@ -255,13 +251,11 @@ ExportResult exportView(Connection &c, const View &view, const QString &path, co
                         const ExportOptions &options)
 {
     sqlite3 *h = handleOf(c);
-    const QString sql = QLatin1String(view.sql);
-    const QString order = sql.mid(sql.indexOf(QLatin1String("order by"), 0, Qt::CaseInsensitive));
-    Statement count(h, QStringLiteral("SELECT count(*) FROM Main"));
+    Statement count(h, sql::kEntryCount);
     const QString reading = QStringLiteral("The catalogue could not be read");
     count.step(reading);
     const qint64 total = sqlite3_column_int64(count.get(), 0);
-    Statement rows(h, QStringLiteral("SELECT %1 FROM Main %2").arg(columnList(), order));
+    Statement rows(h, sql::entriesInOrder(view));
     CsvFile out(c, path, options);
     ExportResult result;
     while (rows.step(reading)) {
@@ -283,7 +277,7 @@ ExportResult exportRows(Connection &c, const QList<qint64> &filmIds, const QStri
                         const ExportOptions &options)
 {
     sqlite3 *h = handleOf(c);
-    Statement row(h, QStringLiteral("SELECT %1 FROM Main WHERE %2 = ?").arg(columnList(), QLatin1String(kFilmId)));
+    Statement row(h, sql::entryById());
     const QString reading = QStringLiteral("The catalogue could not be read");
     CsvFile out(c, path, options);
     ExportResult result;
@@ -306,6 +300,13 @@ ExportResult exportRows(Connection &c, const QList<qint64> &filmIds, const QStri
     }
     out.commit();
     return result;
+}
+
+void Lines::add(qint64 line)
+{
+    if (first.size() < 10)
+        first.append(line);
+    ++count;
 }
 
 Target targetFor(Col column)
@@ -350,7 +351,8 @@ int ImportPlan::columnOf(Target target) const
     return -1;
 }
 
-ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encoding> encoding)
+ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encoding> encoding,
+                      std::optional<bool> headerRow)
 {
     Reader in(path, 0, encoding);
     ImportPlan plan;
@@ -362,7 +364,6 @@ ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encodin
     for (int i = 0; i < in.count(); ++i)
         if (in.bytes(i).contains('\0'))
             throw DbError(ErrUnspecified, QStringLiteral("'%1' is not a text file.").arg(nativeName(path)));
-    QStringList headers;
     const auto cells = [&in, &plan] {
         QStringList out;
         for (int i = 0; i < in.count(); ++i) {
@@ -374,15 +375,63 @@ ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encodin
         }
         return out;
     };
-    headers = cells();
-    for (const QString &h : headers)
-        plan.columns.append({h.trimmed(), Target::None, 5});
+    // The first row, and more rows to tell names from entries and a rating out of 10.
+    const QStringList first = cells();
+    const qint64 firstLine = in.line();
+    QList<QStringList> rows;
+    QList<qint64> lines;
+    for (int k = 0; k < 1000 && in.next(); ++k) {
+        rows.append(cells());
+        lines.append(in.line());
+    }
+
+    const auto known = [](const QString &header) -> std::optional<Target> {
+        const QString name = normalName(header);
+        for (const Column &c : mainColumns())
+            if (name == normalName(QLatin1String(c.name)) || name == normalName(QLatin1String(c.caption)))
+                return targetFor(c.id);
+        for (const Synonyms &s : kSynonyms)
+            if (QString::fromLatin1(s.names).split(QLatin1Char('|')).contains(name))
+                return s.target;
+        return std::nullopt;
+    };
+    if (headerRow) {
+        plan.headerRow = *headerRow;
+    } else {
+        // Names: one the catalogue knows, or text over a column of numbers.
+        bool names = std::any_of(first.begin(), first.end(), [&](const QString &h) { return known(h).has_value(); });
+        for (int i = 0; i < first.size() && !names; ++i) {
+            if (first[i].trimmed().isEmpty() || plainNumber(first[i]))
+                continue;
+            bool numbers = false, others = false;
+            for (const QStringList &row : rows) {
+                const QString v = row.value(i);
+                if (v.trimmed().isEmpty())
+                    continue;
+                (plainNumber(v) || mediaNumberValue(v) >= 0 ? numbers : others) = true;
+            }
+            names = numbers && !others;
+        }
+        plan.headerRow = names;
+    }
+    if (plan.headerRow) {
+        for (const QString &h : first)
+            plan.columns.append({h.trimmed(), Target::None, 5});
+    } else {
+        rows.prepend(first);
+        lines.prepend(firstLine);
+        qsizetype width = 0;
+        for (const QStringList &row : rows)
+            width = std::max(width, row.size());
+        for (qsizetype i = 0; i < width; ++i)
+            plan.columns.append({QStringLiteral("Column %1").arg(i + 1), Target::None, 5});
+    }
 
     // The program's own export has the nine column names in table order.
     const QStringList own = mainColumnNames();
-    plan.ownLayout = headers.size() == own.size();
-    for (qsizetype i = 0; i < headers.size() && plan.ownLayout; ++i)
-        plan.ownLayout = headers[i].trimmed().compare(own[i], Qt::CaseInsensitive) == 0;
+    plan.ownLayout = plan.headerRow && first.size() == own.size();
+    for (qsizetype i = 0; i < first.size() && plan.ownLayout; ++i)
+        plan.ownLayout = first[i].trimmed().compare(own[i], Qt::CaseInsensitive) == 0;
 
     // The program's own names and captions first, then the names of others;
     // each target goes to the first column that asks for it.
@@ -395,24 +444,29 @@ ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encodin
             return;
         plan.columns[i].target = t;
     };
-    for (int i = 0; i < plan.columns.size(); ++i) {
-        const QString name = normalName(plan.columns[i].header);
-        for (const Column &c : mainColumns())
-            if (name == normalName(QLatin1String(c.name)) || name == normalName(QLatin1String(c.caption)))
-                take(i, targetFor(c.id));
-    }
-    for (int i = 0; i < plan.columns.size(); ++i) {
-        const QString name = normalName(plan.columns[i].header);
-        for (const Synonyms &s : kSynonyms)
-            if (QString::fromLatin1(s.names).split(QLatin1Char('|')).contains(name))
-                take(i, s.target);
+    if (plan.headerRow) {
+        for (int i = 0; i < plan.columns.size(); ++i) {
+            const QString name = normalName(plan.columns[i].header);
+            for (const Column &c : mainColumns())
+                if (name == normalName(QLatin1String(c.name)) || name == normalName(QLatin1String(c.caption)))
+                    take(i, targetFor(c.id));
+        }
+        for (int i = 0; i < plan.columns.size(); ++i) {
+            const QString name = normalName(plan.columns[i].header);
+            for (const Synonyms &s : kSynonyms)
+                if (QString::fromLatin1(s.names).split(QLatin1Char('|')).contains(name))
+                    take(i, s.target);
+        }
+    } else if (plan.columns.size() == 1) {
+        plan.columns[0].target = Target::Title; // a list of titles, one a line
     }
 
-    // The first rows show the file; more of them tell a rating out of 10.
-    for (int k = 0; k < 1000 && in.next(); ++k) {
-        const QStringList row = cells();
-        if (plan.sample.size() < sampleRows)
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        const QStringList &row = rows[k];
+        if (plan.sample.size() < sampleRows) {
             plan.sample.append(row);
+            plan.sampleLines.append(lines[k]);
+        }
         for (int i = 0; i < std::min(row.size(), plan.columns.size()); ++i)
             if (const auto v = plainNumber(row[i]); v && *v > 5)
                 plan.columns[i].ratingOutOf = 10;
@@ -454,12 +508,13 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
     const int ratingOutOf = rating >= 0 ? plan.columns[rating].ratingOutOf : 5;
 
     Reader in(plan.path, plan.separator, plan.encoding);
-    if (!in.next())
+    if (plan.headerRow && !in.next())
         throw DbError(ErrUnspecified, QStringLiteral("'%1' is empty.").arg(nativeName(plan.path)));
     const auto atLine = [&in](const char *what) { return QStringLiteral("Line %1: %2").arg(in.line()).arg(QLatin1String(what)); };
 
-    Statement insert(h, QStringLiteral("INSERT INTO Main (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(columnList()));
-    Statement taken(h, QStringLiteral("SELECT 1 FROM Main WHERE MediaNo = ? LIMIT 1"));
+    // The row id is left to the catalogue: an entry is named only by its columns.
+    Statement insert(h, sql::insertEntry());
+    Statement taken(h, sql::kMediaNoExists);
     const auto isTaken = [&](const QString &number) {
         taken.bind(1, number);
         const bool found = taken.step(atLine("the media number could not be looked up"));
@@ -472,10 +527,10 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
     std::vector<std::unique_ptr<Statement>> addLookup;
     for (size_t k = 0; k < kLookupTables.size(); ++k) {
         const QString name = QLatin1String(kLookupTables[k].name);
-        Statement all(h, QStringLiteral("SELECT %1 FROM %1").arg(name));
+        Statement all(h, sql::lookupValues(kLookupTables[k].id));
         while (all.step(QStringLiteral("The %1 list could not be read").arg(name)))
             known[k].insert(catalogueTextKey(all.text(0)));
-        addLookup.push_back(std::make_unique<Statement>(h, QStringLiteral("INSERT INTO %1 (%1) VALUES (?)").arg(name)));
+        addLookup.push_back(std::make_unique<Statement>(h, sql::insertRow(name, {name})));
     }
 
     ImportSummary s;
@@ -502,13 +557,14 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
     const auto nextFree = [&]() -> QString {
         if (next < 0) {
             qint64 largest = 0;
-            Statement stored(h, QStringLiteral("SELECT MediaNo FROM Main"));
+            Statement stored(h, sql::kAllMediaNos);
             while (stored.step(QStringLiteral("The media numbers could not be read")))
                 largest = std::max(largest, mediaNumberValue(stored.text(0)));
             const int col = source[size_t(Col::MediaNo)];
             if (col >= 0) {
                 Reader all(plan.path, plan.separator, plan.encoding);
-                all.next();
+                if (plan.headerRow)
+                    all.next();
                 for (qint64 n = 1; all.next(); ++n) {
                     if (n % (kProgressEvery * 10) == 0 && !keepGoing(progress, in.position(), in.size()))
                         throw Cancelled();
@@ -528,28 +584,48 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
         }
     };
 
+    // A value without the blanks around it, as it would be typed; the
+    // program's own export puts a value in quotes to keep blanks it has.
+    const auto fieldText = [&](int col) {
+        qsizetype replaced = 0;
+        QString text = in.text(col, &replaced);
+        counted(replaced);
+        if (!(plan.ownLayout && in.quoted(col)))
+            text = text.trimmed();
+        text = withoutTextMark(text);
+        return text.isNull() ? QStringLiteral("") : text;
+    };
+    const qsizetype width = plan.columns.size();
+    std::array<qsizetype, kMainColumnCount> cutAt; // index into s.cuts by field, or -1
+    cutAt.fill(-1);
+
     Transaction t(c);
     try {
         std::array<QString, kMainColumnCount> v;
         while (in.next()) {
             ++s.rows;
+            if (in.count() < width)
+                s.shortRows.add(in.line());
+            else if (in.count() > width)
+                s.longRows.add(in.line());
             for (int k = 0; k < kMainColumnCount; ++k) {
                 v[size_t(k)] = QString();
                 const int col = source[size_t(k)];
                 if (col < 0 || in.isNull(col))
                     continue;
-                qsizetype replaced = 0;
-                v[size_t(k)] = withoutTextMark(in.text(col, &replaced));
-                if (v[size_t(k)].isNull())
-                    v[size_t(k)] = QStringLiteral("");
-                counted(replaced);
+                v[size_t(k)] = fieldText(col);
             }
             if (cast >= 0 && !in.isNull(cast)) {
-                qsizetype replaced = 0;
-                const QStringList names = castNames(withoutTextMark(in.text(cast, &replaced)));
-                counted(replaced);
+                const QStringList names = castNames(fieldText(cast));
                 v[size_t(Col::Actor1)] = names.value(0);
                 v[size_t(Col::Actor2)] = names.value(1);
+            }
+            // The main window stores no entry without a title.
+            const bool noTitle = v[size_t(Col::Title)].isEmpty();
+            if (noTitle && plan.untitled == Untitled::Skip) {
+                s.untitled.add(in.line());
+                ++s.untitledSkipped;
+                continue;
             }
             QString &number = v[size_t(Col::MediaNo)];
             convertNumber(number);
@@ -567,6 +643,9 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
                 if (!plan.renumberDuplicates)
                     continue;
             }
+
+            if (noTitle)
+                s.untitled.add(in.line());
 
             // New lookup values, stored as their editor would store them.
             for (size_t k = 0; k < kLookupTables.size(); ++k) {
@@ -594,6 +673,11 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
                     const QString stored = storedText(Col(k), value);
                     if (stored.size() != value.size()) {
                         ++s.valuesCut;
+                        if (cutAt[size_t(k)] < 0) {
+                            cutAt[size_t(k)] = s.cuts.size();
+                            s.cuts.append({Col(k), 0, in.line(), value, stored});
+                        }
+                        ++s.cuts[cutAt[size_t(k)]].count;
                         value = stored;
                     }
                 }
@@ -626,11 +710,30 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
         none.firstReplacedLine = s.firstReplacedLine;
         return none;
     }
-    if (trial)
+    // Rows without a title are stored only when the user said so.
+    const bool askFirst = plan.untitled == Untitled::Ask && s.untitled.count > 0 && !trial;
+    if (trial || askFirst)
         t.rollback();
     else
         t.commit();
+    std::sort(s.cuts.begin(), s.cuts.end(), [](const Cut &a, const Cut &b) { return a.field < b.field; });
+    if (askFirst) {
+        s.untitledStopped = true;
+        s.imported = 0;
+        s.firstFilmId = -1;
+    }
     return s;
+}
+
+QString lineList(const Lines &l)
+{
+    QStringList items;
+    for (qint64 n : l.first)
+        items << QString::number(n);
+    if (l.count > l.first.size())
+        items << QStringLiteral("and %1 more").arg(l.count - l.first.size());
+    return QStringLiteral("%1 %2").arg(l.count == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                                       items.join(QStringLiteral(", ")));
 }
 
 QStringList describe(const ImportSummary &s)
@@ -678,8 +781,23 @@ QStringList describe(const ImportSummary &s)
     if (!renumbered.isEmpty())
         lines << QStringLiteral("%1 whose media number was taken got new numbers (%2).")
                      .arg(plural(renumbered.size(), "row", "rows"), listed(renumbered));
-    if (s.valuesCut)
-        lines << QStringLiteral("%1 cut to the length the field stores.").arg(plural(s.valuesCut, "value was", "values were"));
+    if (s.untitled.count)
+        lines << (s.untitledSkipped ? QStringLiteral("%1 without a title left out (%2).")
+                                          .arg(plural(s.untitled.count, "row", "rows"), lineList(s.untitled))
+                                    : QStringLiteral("%1 no title (%2); the main window stores no entry without one.")
+                                          .arg(plural(s.untitled.count, "row has", "rows have"), lineList(s.untitled)));
+    if (s.shortRows.count)
+        lines << QStringLiteral("%1 fewer values than the file has columns (%2); the missing ones are left empty.")
+                     .arg(plural(s.shortRows.count, "row has", "rows have"), lineList(s.shortRows));
+    if (s.longRows.count)
+        lines << QStringLiteral("%1 more values than the file has columns (%2); those past the last column are "
+                                "not imported.")
+                     .arg(plural(s.longRows.count, "row has", "rows have"), lineList(s.longRows));
+    for (const Cut &cut : s.cuts)
+        lines << QStringLiteral("%1 cut to the %2 characters %3 stores (line %4: %5 \u2192 %6).")
+                     .arg(plural(cut.count, "value was", "values were"))
+                     .arg(column(cut.field).storedLength)
+                     .arg(fieldCaption(cut.field), QString::number(cut.line), cut.value, cut.stored);
     if (s.replacedCharacters)
         lines << QStringLiteral("%1 not %2 text and %3 as \uFFFD (first on line %4).")
                      .arg(plural(s.replacedCharacters, "byte was", "bytes were"), encodingName(s.encoding),

@@ -70,17 +70,25 @@ struct ColumnPlan {
     int ratingOutOf = 5;
 };
 
+// What an import does with rows that have no title, which the main window
+// never stores: stop before storing anything so the user can choose, store
+// them all the same, or leave them out.
+enum class Untitled { Ask, Import, Skip };
+
 struct ImportPlan {
     QString path;
-    char separator = ',';        // ',', ';' or '\t', found from the file
+    char separator = ',';        // ',', ';' or '\t', found from the file or named by its "sep=" line
     Encoding encoding = Encoding::Utf8; // found from the file, or chosen
     bool detected = true;        // the encoding is the one found from the file
     // Bytes of the first rows that are not text in the encoding, and the line
     // of the first, so the window can say so before anything is tried.
     qint64 sampleReplaced = 0;
     qint64 firstReplacedLine = 0;
-    QList<ColumnPlan> columns;   // one per column of the header
-    QList<QStringList> sample;   // the first rows, as the file has them
+    // The first row holds column names, as found from the file or chosen.
+    bool headerRow = true;
+    QList<ColumnPlan> columns;   // one per column of the file
+    QList<QStringList> sample;   // the first rows of entries, as the file has them
+    QList<qint64> sampleLines;   // the line each of them begins on
     // The header is the program's own export: every value is then taken as
     // it stands. Otherwise a media number that reads as a number is stored in
     // its six-digit form and a rating that is a number becomes stars.
@@ -92,6 +100,7 @@ struct ImportPlan {
     // only when the user said so; otherwise the import stops at the first and
     // stores nothing.
     bool acceptReplacements = false;
+    Untitled untitled = Untitled::Ask;
 
     // Points a column at a target. The column that had it before loses it
     // (a cast list and the two actor columns exclude each other).
@@ -100,11 +109,16 @@ struct ImportPlan {
     int columnOf(Target target) const;
 };
 
-// Reads the header and the first rows of a file, in the given encoding or the
-// one found from the file, and matches its columns to the catalogue's by
-// their names, case ignored: the program's own names and captions, and the
-// names other collection programs and spreadsheets use.
-ImportPlan planImport(const QString &path, int sampleRows = 10, std::optional<Encoding> encoding = std::nullopt);
+// Reads the first rows of a file, in the given encoding or the one found from
+// the file, tells whether the first row holds column names (unless told), and
+// matches the columns to the catalogue's by their names, case ignored: the
+// program's own names and captions, and the names other collection programs
+// and spreadsheets use. The first row holds names when one of them is such a
+// name, or when it is text over a column of numbers; a file without names
+// has columns "Column 1", "Column 2", ..., and one of a single column is
+// taken as a list of titles.
+ImportPlan planImport(const QString &path, int sampleRows = 10, std::optional<Encoding> encoding = std::nullopt,
+                      std::optional<bool> headerRow = std::nullopt);
 
 // Stars for a rating: a number out of `outOf` (or written "7/10", "4/5")
 // becomes one "*" per star and "½" for a half, rounded to the nearest half
@@ -116,6 +130,22 @@ struct Duplicate {
     qint64 line = 0;    // the file's line the row begins on
     QString mediaNo;    // the number it has
     QString newMediaNo; // the number it was given, or empty when it was skipped
+};
+
+// Values of one field cut to the length it stores, with the first of them.
+struct Cut {
+    Col field = Col::MediaNo;
+    qint64 count = 0;
+    qint64 line = 0;  // the line of the first
+    QString value;    // its text in the file
+    QString stored;   // what is stored of it
+};
+
+// Lines of the file, the first ten of them kept, and how many there are.
+struct Lines {
+    qint64 count = 0;
+    QList<qint64> first;
+    void add(qint64 line);
 };
 
 struct ImportSummary {
@@ -130,6 +160,16 @@ struct ImportSummary {
     qint64 numbered = 0;          // rows without a media number, given the next free ones
     QList<Duplicate> duplicates;  // rows whose media number was taken
     qint64 valuesCut = 0;         // values cut to their column's stored length
+    QList<Cut> cuts;              // the same by field, in table order
+    // Rows that would be stored without a title (or were left out, with Untitled::Skip).
+    Lines untitled;
+    qint64 untitledSkipped = 0;
+    // Stopped because rows have no title and the plan says Untitled::Ask:
+    // nothing was stored; `untitled` says which.
+    bool untitledStopped = false;
+    // Rows with fewer or more values than the file has columns: the missing
+    // ones are left empty, the ones past the last column are not imported.
+    Lines shortRows, longRows;
     qint64 replacedCharacters = 0; // bytes that were not text in the encoding (or NUL), stored as U+FFFD
     qint64 firstReplacedLine = 0;
     // Values added to each lookup table, in the order of kLookupTables.
@@ -138,7 +178,10 @@ struct ImportSummary {
 };
 
 // Imports a file as the plan says, in one transaction: every row or none.
-// Each value is stored as an Update in the main window stores the same text
+// Values lose the blanks around them (but for quoted values of the program's
+// own export); rows without a title go as plan.untitled says, and rows of
+// another width than the file's columns are counted by line. Each value is
+// then stored as an Update in the main window stores the same text
 // (db::storedText); a value left empty in the file, written as nothing, is
 // stored as a Null, where "" is an empty text. The apostrophe an export puts
 // before a value a spreadsheet would change is taken off (withoutTextMark),
@@ -149,6 +192,9 @@ struct ImportSummary {
 // what the import would do. Throws DbError naming the line and the reason;
 // the catalogue is then as it was.
 ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &progress = {}, bool trial = false);
+
+// "line 4" or "lines 2, 4, 7 and 12 more".
+QString lineList(const Lines &lines);
 
 // The summary in a few plain lines.
 QStringList describe(const ImportSummary &summary);

@@ -51,6 +51,15 @@ QStringList mainColumnNames()
     return names;
 }
 
+QString fieldCaption(Col id)
+{
+    QString caption = QLatin1String(column(id).label);
+    caption.remove(QLatin1Char('&'));
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption;
+}
+
 QString storedText(Col id, const QString &text)
 {
     const int length = column(id).storedLength;

@@ -56,6 +56,9 @@ const Column &column(Col id);
 const Column *columnNamed(const QString &name);
 // The column names in table order.
 QStringList mainColumnNames();
+// The field's name as the main window's caption gives it, without its access
+// key and colon ("Media No.", "Leading Actor"): how messages name a field.
+QString fieldCaption(Col id);
 // The text an Update stores for a column: list box texts are cut to the column's length.
 QString storedText(Col id, const QString &text);
 

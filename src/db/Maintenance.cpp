@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/FileSync.h"
+#include "db/Statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,14 +147,14 @@ void compactInto(const Paths &p)
         Connection source;
         source.open(p.mdb);
         source.setStatementTimeLimit(0); // one step that reads the whole file
-        source.execute(QStringLiteral("VACUUM INTO ?"), {p.rebuilt});
+        source.execute(sql::kVacuumInto, {p.rebuilt});
     }
     {
         // Only a copy that reads back whole may replace the catalogue.
         Connection copy;
         copy.open(p.rebuilt);
         copy.setStatementTimeLimit(0);
-        QSqlQuery check = copy.prepare(QStringLiteral("PRAGMA quick_check"));
+        QSqlQuery check = copy.prepare(sql::kQuickCheck);
         if (!check.exec() || !check.next() || check.value(0).toString() != QLatin1String("ok"))
             fail(QStringLiteral("The compacted copy '%1' did not pass its check.").arg(p.rebuilt));
     }

@@ -103,6 +103,20 @@ QString entryById()
         .arg(mainColumnNames().join(QStringLiteral(", ")), QLatin1String(kFilmId));
 }
 
+QString entriesInOrder(const View &view)
+{
+    // The view's own statement reads every column; the order is what it adds.
+    const QString sql = QLatin1String(view.sql);
+    const qsizetype at = sql.indexOf(QLatin1String(" order by "), 0, Qt::CaseInsensitive);
+    return QStringLiteral("SELECT %1 FROM Main").arg(mainColumnNames().join(QStringLiteral(", "))) +
+           (at < 0 ? QString() : sql.mid(at));
+}
+
+QString dropSchemaObject(const QString &kind, const QString &name)
+{
+    return QStringLiteral("DROP %1 IF EXISTS %2").arg(kind, quoted(name));
+}
+
 QString sameEntry()
 {
     return QStringLiteral("entry_signature(%1) = ?").arg(mainColumnNames().join(QStringLiteral(", ")));

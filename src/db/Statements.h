@@ -38,6 +38,12 @@ QString storedEntry();
 QString updateEntryColumns(const QStringList &columns);
 // The columns of table Main, in table order.
 inline const QString kMainColumns = QStringLiteral("PRAGMA table_info(Main)");
+// How many entries there are.
+inline const QString kEntryCount = QStringLiteral("SELECT count(*) FROM Main");
+// Every media number stored, in no particular order.
+inline const QString kAllMediaNos = QStringLiteral("SELECT MediaNo FROM Main");
+// Every entry's columns, in table order, in the order of a view.
+QString entriesInOrder(const View &view);
 // The report title's one row.
 inline const QString kReportTitle = QStringLiteral("Select Title from ReportTitle");
 // The title a report prints: the table's first row.
@@ -90,5 +96,17 @@ QString tally(Col column);
 // A condition matching an entry by media number and title, an empty text
 // standing for Null as well; appends the values it binds.
 QString sameNumberAndTitle(const QString &mediaNo, const QString &title, QVariantList &params);
+
+
+// ---- Checks and maintenance ----------------------------------------------------
+// The tables, views and triggers of the file, by kind and name, each with its table.
+inline const QString kSchemaObjects = QStringLiteral(
+    "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') ORDER BY type, name");
+// Removes a view or a trigger ("VIEW" or "TRIGGER") by its name, quoted here.
+QString dropSchemaObject(const QString &kind, const QString &name);
+// The engine's quick check of a file: one row "ok" when it reads back whole.
+inline const QString kQuickCheck = QStringLiteral("PRAGMA quick_check");
+// A compacted copy of the open file, written to the bound path.
+inline const QString kVacuumInto = QStringLiteral("VACUUM INTO ?");
 
 } // namespace db::sql

@@ -589,6 +589,161 @@ private slots:
         QCOMPARE(s.lookupsAdded[2], QStringList({"TV-MA"}));
         QCOMPARE(s.lookupsAdded[3], QStringList({"Laser"}));
         QCOMPARE(column(fx.catalogue(), "SELECT count(*) FROM Actors"), QStringList({"3"}));
+        // Each field cut is named, with its first value and what was kept of it.
+        QStringList cuts;
+        for (const db::csv::Cut &c : s.cuts)
+            cuts << QStringLiteral("%1 %2 %3 %4>%5").arg(db::fieldCaption(c.field)).arg(c.count).arg(c.line).arg(c.value, c.stored);
+        QCOMPARE(cuts, QStringList({"Media Type 2 2 Laserdisc>Laser", "Category 2 3 Film Noir Classics Extended>Film Noir Class",
+                                    "Leading Actor 1 2 " + longActor + ">Maximilian Alexander von Longn",
+                                    "Supporting Actor 1 3 " + longActor + ">Maximilian Alexander von Longn"}));
+        const QStringList said = db::csv::describe(s);
+        QVERIFY2(said.contains("2 values were cut to the 5 characters Media Type stores (line 2: Laserdisc \u2192 Laser)."),
+                 qPrintable(said.join('\n')));
+        QVERIFY(said.contains("2 values were cut to the 15 characters Category stores (line 3: Film Noir Classics "
+                              "Extended \u2192 Film Noir Class)."));
+    }
+
+    // A file of titles without names, a "sep=" line, names over numbers: the
+    // first row is taken for names only when it holds them, and the choice can be made.
+    void theFirstRowIsTakenForNamesOnlyWhenItHoldsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<char>("separator");
+        QTest::addColumn<QStringList>("columns"); // each as name=target
+        QTest::addColumn<qint64>("firstSampleLine");
+        QTest::addColumn<QStringList>("firstSample");
+        QTest::newRow("titles, one a line") << QByteArray("Heat\r\nAlien\r\nBrazil\r\n") << false << ','
+                                            << QStringList{"Column 1=Title"} << qint64(1) << QStringList{"Heat"};
+        QTest::newRow("a title column") << QByteArray("Title\r\nHeat\r\nAlien\r\n") << true << ','
+                                        << QStringList{"Title=Title"} << qint64(2) << QStringList{"Heat"};
+        QTest::newRow("names over numbers") << QByteArray("Film name,Year\nHeat,1995\nAlien,1979\n") << true << ','
+                                            << QStringList{"Film name=", "Year="} << qint64(2) << QStringList{"Heat", "1995"};
+        QTest::newRow("numbers and titles") << QByteArray("000018,Heat\n000019,Alien,DVD\n") << false << ','
+                                            << QStringList{"Column 1=", "Column 2=", "Column 3="} << qint64(1)
+                                            << QStringList{"000018", "Heat"};
+        QTest::newRow("sep line") << QByteArray("sep=;\r\nTitle;Media Type\r\nHeat, the film;DVD\r\n") << true << ';'
+                                  << QStringList{"Title=Title", "Media Type=MediaType"} << qint64(3)
+                                  << QStringList{"Heat, the film", "DVD"};
+        QTest::newRow("sep line, no names") << QByteArray("SEP=,\nHeat\nAlien\n") << false << ','
+                                            << QStringList{"Column 1=Title"} << qint64(2) << QStringList{"Heat"};
+    }
+
+    void theFirstRowIsTakenForNamesOnlyWhenItHoldsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, header);
+        QFETCH(char, separator);
+        QFETCH(QStringList, columns);
+        QFETCH(qint64, firstSampleLine);
+        QFETCH(QStringList, firstSample);
+        Fixture fx;
+        fx.lay();
+        const QString csv = fx.dir() + "/in.csv";
+        writeFile(csv, bytes);
+        const db::csv::ImportPlan plan = db::csv::planImport(csv);
+        QCOMPARE(plan.headerRow, header);
+        QCOMPARE(plan.separator, separator);
+        QStringList got;
+        for (const db::csv::ColumnPlan &c : plan.columns)
+            got << c.header + "=" + db::csv::targetName(c.target);
+        QCOMPARE(got, columns);
+        QCOMPARE(plan.sampleLines.value(0), firstSampleLine);
+        QCOMPARE(plan.sample.value(0), firstSample);
+
+        // Every row of entries is imported; the other choice takes the first row the other way.
+        if (plan.columnOf(Target::Title) >= 0) {
+            db::Connection c;
+            c.open(fx.catalogue());
+            const db::csv::ImportSummary trial = db::csv::importFile(c, plan, {}, true);
+            QCOMPARE(trial.rows, qint64(bytes.count('\n') - (header ? 1 : 0) - (bytes.startsWith("sep") || bytes.startsWith("SEP") ? 1 : 0)));
+            QCOMPARE(trial.imported, trial.rows);
+            db::csv::ImportPlan other = db::csv::planImport(csv, 10, std::nullopt, !header);
+            QCOMPARE(other.headerRow, !header);
+            QCOMPARE(other.sample.size(), plan.sample.size() + (header ? 1 : -1));
+        }
+    }
+
+    // Values lose the blanks around them (but for those the program's own
+    // export keeps in quotes), and rows of another width are named by line.
+    void valuesAreTrimmedAndRowsOfAnotherWidthAreNamed()
+    {
+        Fixture fx;
+        fx.lay({}, {});
+        const QString csv = fx.dir() + "/in.csv";
+        writeFile(csv, "Title,Media Type,Category\r\n"
+                       "Heat , VHS ,\"  Crime \"\r\n"
+                       "Alien,VHS\r\n"
+                       "Brazil,DVD,Comedy,1985,extra\r\n"
+                       "Casablanca,VHS,Romance\r\n");
+        const db::csv::ImportSummary s = importInto(fx.catalogue(), csv);
+        QCOMPARE(s.imported, 4);
+        QCOMPARE(column(fx.catalogue(), "SELECT Title || '|' || MediaType || '|' || ifnull(Category, '<null>') FROM Main ORDER BY rowid"),
+                 QStringList({"Heat|VHS|Crime", "Alien|VHS|<null>", "Brazil|DVD|Comedy", "Casablanca|VHS|Romance"}));
+        QCOMPARE(column(fx.catalogue(), "SELECT '[' || MediaType || ']' FROM MediaType WHERE MediaType LIKE '%VHS%'"),
+                 QStringList({"[VHS]"}));
+        QCOMPARE(s.shortRows.first, QList<qint64>({3}));
+        QCOMPARE(s.longRows.first, QList<qint64>({4}));
+        const QStringList said = db::csv::describe(s);
+        QVERIFY2(said.contains("1 row has fewer values than the file has columns (line 3); the missing ones are left empty."),
+                 qPrintable(said.join('\n')));
+        QVERIFY(said.contains("1 row has more values than the file has columns (line 4); those past the last column are not imported."));
+
+        // The program's own export keeps blanks in quotes; others are blanks around a value.
+        Fixture own;
+        own.lay();
+        writeFile(csv, "MediaNo,MediaType,Rating,Title,Category,Rated,Actor1,Actor2,Description\r\n"
+                       "000001,\" VHS\",,  Heat ,,,,,\"two lines \r\n\"\r\n");
+        QCOMPARE(importInto(own.catalogue(), csv).imported, 1);
+        QCOMPARE(column(own.catalogue(), "SELECT '[' || MediaType || '|' || Title || '|' || Description || ']' FROM Main"),
+                 QStringList({"[ VHS|Heat|two lines \r\n]"}));
+    }
+
+    // The main window never stores an entry without a title: such rows are
+    // stored only when the user says so, or left out.
+    void rowsWithoutATitleAreStoredOnlyWhenTheUserSays_data()
+    {
+        QTest::addColumn<int>("untitled");
+        QTest::addColumn<bool>("trial");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<qint64>("imported");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("ask") << int(db::csv::Untitled::Ask) << false << true << qint64(0) << qint64(0);
+        QTest::newRow("ask, trial") << int(db::csv::Untitled::Ask) << true << false << qint64(3) << qint64(0);
+        QTest::newRow("import") << int(db::csv::Untitled::Import) << false << false << qint64(3) << qint64(3);
+        QTest::newRow("skip") << int(db::csv::Untitled::Skip) << false << false << qint64(1) << qint64(1);
+    }
+
+    void rowsWithoutATitleAreStoredOnlyWhenTheUserSays()
+    {
+        QFETCH(int, untitled);
+        QFETCH(bool, trial);
+        QFETCH(bool, stopped);
+        QFETCH(qint64, imported);
+        QFETCH(qint64, stored);
+        Fixture fx;
+        fx.lay();
+        const QString csv = fx.dir() + "/in.csv";
+        writeFile(csv, "Title,Media Type\r\n,DVD\r\nHeat,VHS\r\n\"  \",VHS\r\n");
+        db::Connection c;
+        c.open(fx.catalogue());
+        db::csv::ImportPlan plan = db::csv::planImport(csv);
+        plan.untitled = db::csv::Untitled(untitled);
+        const db::csv::ImportSummary s = db::csv::importFile(c, plan, {}, trial);
+        QCOMPARE(s.untitledStopped, stopped);
+        QCOMPARE(s.imported, imported);
+        QCOMPARE(s.untitled.first, QList<qint64>({2, 4}));
+        QCOMPARE(column(fx.catalogue(), "SELECT count(*) FROM Main"), QStringList({QString::number(stored)}));
+        if (!stopped)
+            QVERIFY(db::csv::describe(s).contains(
+                db::csv::Untitled(untitled) == db::csv::Untitled::Skip
+                    ? QString("2 rows without a title left out (lines 2, 4).")
+                    : QString("2 rows have no title (lines 2, 4); the main window stores no entry without one.")));
+
+        // No column into Title: every row is one without a title.
+        plan.setTarget(plan.columnOf(Target::Title), Target::None);
+        const db::csv::ImportSummary none = db::csv::importFile(c, plan, {}, true);
+        QCOMPARE(none.untitled.count, 3);
     }
 
     // A Western spreadsheet's file in Windows-1252: found, and its accents

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -33,19 +35,69 @@ QString targetCaption(Target t)
         return FrmCsvImport::tr("(not imported)");
     if (t == Target::Cast)
         return FrmCsvImport::tr("Both actors (first two names)");
-    return QLatin1String(db::column(*db::csv::fieldOf(t)).caption);
+    return db::fieldCaption(*db::csv::fieldOf(t));
 }
+
+constexpr int kTargetRole = Qt::UserRole; // the index into kTargets of a "Goes into" cell
+constexpr int kSampleColumns = 4;         // first rows shown, each in a column of its own
+
+// The "Goes into" cells: their text is the choice, so a screen reader reads
+// it as the cell's value; the list box that changes it is the cell's editor,
+// kept open.
+class TargetDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->addItems(FrmCsvImport::targetCaptions());
+        box->setAccessibleName(
+            FrmCsvImport::tr("Column %1 goes into").arg(index.siblingAtColumn(0).data(Qt::DisplayRole).toString()));
+        // A choice counts at once, as in any list box of a window.
+        connect(box, &QComboBox::activated, this, [this, box] {
+            auto *self = const_cast<TargetDelegate *>(this);
+            emit self->commitData(box);
+        });
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        QSignalBlocker block(box);
+        box->setCurrentIndex(index.data(kTargetRole).toInt());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const int chosen = static_cast<QComboBox *>(editor)->currentIndex();
+        if (chosen != index.data(kTargetRole).toInt())
+            model->setData(index, chosen, kTargetRole);
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+};
 
 QString separatorName(char c)
 {
     switch (c) {
     case ';': return FrmCsvImport::tr("semicolons");
     case '\t': return FrmCsvImport::tr("tabs");
-    default: return FrmCsvImport::tr("commas");
+    case ',': return FrmCsvImport::tr("commas");
+    default: return FrmCsvImport::tr("'%1'").arg(QLatin1Char(c));
     }
 }
 
 } // namespace
+
+QStringList FrmCsvImport::targetCaptions()
+{
+    QStringList captions;
+    for (Target t : kTargets)
+        captions << targetCaption(t);
+    return captions;
+}
 
 FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, QWidget *parent)
     : QDialog(parent), m_session(session), m_plan(std::move(plan)), m_detected(m_plan.encoding)
@@ -78,14 +130,27 @@ FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, 
     LblNotText->setWordWrap(true);
     layout->addWidget(LblNotText);
 
-    Columns = new QTableWidget(0, 3, this);
+    ChkHeader = new QCheckBox(tr("The first row holds column &names"), this);
+    ChkHeader->setObjectName(QStringLiteral("ChkHeader"));
+    connect(ChkHeader, &QCheckBox::toggled, this, &FrmCsvImport::setHeaderRow);
+    layout->addWidget(ChkHeader);
+
+    Columns = new QTableWidget(0, 2, this);
     Columns->setObjectName(QStringLiteral("Columns"));
-    Columns->setHorizontalHeaderLabels({tr("Column of the file"), tr("Goes into"), tr("First rows")});
     Columns->verticalHeader()->hide();
-    Columns->setSelectionMode(QAbstractItemView::NoSelection);
-    Columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Columns->setSelectionMode(QAbstractItemView::SingleSelection);
+    Columns->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Tab goes from one list box to the next; the arrows move between cells.
+    Columns->setTabKeyNavigation(false);
+    Columns->setWordWrap(false);
+    Columns->setTextElideMode(Qt::ElideRight);
     Columns->horizontalHeader()->setStretchLastSection(true);
     Columns->setAccessibleName(tr("Columns of the file"));
+    Columns->setItemDelegateForColumn(1, new TargetDelegate(Columns));
+    connect(Columns, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (!m_showing && item->column() == 1)
+            setTarget(item->row(), item->data(kTargetRole).toInt());
+    });
     layout->addWidget(Columns, 1);
 
     auto *ratingRow = new QHBoxLayout;
@@ -116,6 +181,8 @@ FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, 
     TxtSummary->setAccessibleName(tr("What a trial import found"));
     TxtSummary->setPlaceholderText(tr("Try shows what the import would do, without storing anything."));
     TxtSummary->setMaximumHeight(fontMetrics().lineSpacing() * 7);
+    // Shown when a trial has something to say; until then the table has the room.
+    TxtSummary->hide();
     layout->addWidget(TxtSummary);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -132,8 +199,22 @@ FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, 
     layout->addWidget(buttons);
 
     showFile();
-    // Room for a few columns and rows, grown to the fonts and kept on the screen.
-    look::sizeToDesign(this, QSize(640, 420));
+    fitToTable();
+}
+
+void FrmCsvImport::fitToTable()
+{
+    // Every column of the file and of the table, grown to the fonts and kept on the screen.
+    const int frame = 2 * Columns->frameWidth();
+    int width = frame, height = frame + Columns->horizontalHeader()->sizeHint().height();
+    for (int c = 0; c < Columns->columnCount(); ++c)
+        width += Columns->columnWidth(c);
+    for (int r = 0; r < Columns->rowCount(); ++r)
+        height += Columns->rowHeight(r);
+    const QSize table(width, height);
+    const QSize more = (table - Columns->sizeHint()).expandedTo(QSize(0, 0));
+    // Never smaller than the user made it, nor than the window was drawn.
+    look::sizeToDesign(this, (isVisible() ? size() : QSize(640, 420)).expandedTo(sizeHint() + more));
 }
 
 void FrmCsvImport::showFile()
@@ -149,24 +230,65 @@ void FrmCsvImport::showFile()
                             .arg(m_plan.firstReplacedLine)
                             .arg(db::csv::encodingName(m_plan.encoding)));
 
+    {
+        QSignalBlocker block(ChkHeader);
+        ChkHeader->setChecked(m_plan.headerRow);
+    }
+
+    m_showing = true;
+    const int samples = int(std::min<qsizetype>(m_plan.sample.size(), kSampleColumns));
+    Columns->setRowCount(0); // closes the list boxes of the columns shown before
+    Columns->setColumnCount(2 + samples);
+    QStringList headings{tr("Column of the file"), tr("Goes into")};
+    for (int k = 0; k < samples; ++k)
+        headings << tr("Line %1").arg(m_plan.sampleLines.value(k));
+    Columns->setHorizontalHeaderLabels(headings);
     Columns->setRowCount(int(m_plan.columns.size()));
+    const int widest = fontMetrics().averageCharWidth() * 24;
     for (int i = 0; i < m_plan.columns.size(); ++i) {
-        Columns->setItem(i, 0, new QTableWidgetItem(m_plan.columns[i].header));
-        auto *box = new QComboBox(Columns);
-        box->setAccessibleName(tr("Column %1 goes into").arg(m_plan.columns[i].header));
-        for (Target t : kTargets)
-            box->addItem(targetCaption(t));
-        connect(box, &QComboBox::activated, this, [this, i](int index) { setTarget(i, index); });
-        Columns->setCellWidget(i, 1, box);
-        QStringList first;
-        for (const QStringList &row : m_plan.sample)
-            if (first.size() < 4)
-                first << row.value(i).left(40);
-        Columns->setItem(i, 2, new QTableWidgetItem(first.join(QStringLiteral(" | "))));
+        auto *name = new QTableWidgetItem(m_plan.columns[i].header);
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        Columns->setItem(i, 0, name);
+        auto *target = new QTableWidgetItem;
+        target->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        Columns->setItem(i, 1, target);
+        for (int k = 0; k < samples; ++k) {
+            const QString value = m_plan.sample[k].value(i);
+            auto *cell = new QTableWidgetItem(QString(value).replace(QLatin1Char('\n'), QChar(0x21B5)).remove(QLatin1Char('\r')));
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (value.size() > 24)
+                cell->setToolTip(value.left(1000));
+            Columns->setItem(i, 2 + k, cell);
+        }
+    }
+    showTargets();
+    // Tab goes from the table through its list boxes, in the table's order, to what follows it.
+    QWidget *previous = Columns;
+    for (int i = 0; i < m_plan.columns.size(); ++i) {
+        Columns->openPersistentEditor(Columns->item(i, 1));
+        if (QComboBox *box = targetBox(i)) {
+            setTabOrder(previous, box);
+            previous = box;
+        }
     }
     Columns->resizeColumnsToContents();
-    showTargets();
+    Columns->resizeRowsToContents();
+    for (int c = 0; c < Columns->columnCount(); ++c) {
+        if (c == 1) {
+            // The list box's widest choice, with room for its arrow.
+            auto *box = targetBox(0);
+            if (box)
+                Columns->setColumnWidth(c, std::max(Columns->columnWidth(c), box->sizeHint().width()));
+        } else if (Columns->columnWidth(c) > widest) {
+            Columns->setColumnWidth(c, widest);
+        }
+    }
+    if (auto *box = targetBox(0))
+        for (int r = 0; r < Columns->rowCount(); ++r)
+            Columns->setRowHeight(r, std::max(Columns->rowHeight(r), box->sizeHint().height()));
+    m_showing = false;
     TxtSummary->clear();
+    TxtSummary->hide();
 }
 
 void FrmCsvImport::setEncoding(int index)
@@ -183,20 +305,47 @@ void FrmCsvImport::setEncoding(int index)
         showFile();
         return;
     }
+    replan(std::move(plan), true);
+}
+
+void FrmCsvImport::setHeaderRow(bool names)
+{
+    if (names == m_plan.headerRow)
+        return;
+    db::csv::ImportPlan plan;
+    try {
+        feedback::BusyPointer busy;
+        plan = db::csv::planImport(m_plan.path, 10, m_plan.encoding, names);
+    } catch (const db::DbError &e) {
+        feedback::msgBox(tr("The file cannot be read again.\r\n\r\n%1").arg(e.description()),
+                         feedback::Buttons::OkOnly, feedback::Icon::Exclamation, tr("Import from CSV"));
+        showFile();
+        return;
+    }
+    // Names or not, the columns are others now: they go where their names say.
+    replan(std::move(plan), false);
+}
+
+void FrmCsvImport::replan(db::csv::ImportPlan plan, bool sameColumns)
+{
     // The same columns keep the places the user gave them.
-    if (plan.columns.size() == m_plan.columns.size())
+    if (sameColumns && plan.columns.size() == m_plan.columns.size())
         for (int i = 0; i < plan.columns.size(); ++i) {
             plan.columns[i].target = m_plan.columns[i].target;
             plan.columns[i].ratingOutOf = m_plan.columns[i].ratingOutOf;
         }
     plan.renumberDuplicates = m_plan.renumberDuplicates;
+    if (sameColumns)
+        plan.headerRow = m_plan.headerRow;
     m_plan = std::move(plan);
     showFile();
+    if (!isMaximized() && !isFullScreen())
+        fitToTable();
 }
 
 QComboBox *FrmCsvImport::targetBox(int column) const
 {
-    return qobject_cast<QComboBox *>(Columns->cellWidget(column, 1));
+    return qobject_cast<QComboBox *>(Columns->indexWidget(Columns->model()->index(column, 1)));
 }
 
 void FrmCsvImport::setTarget(int column, int index)
@@ -210,15 +359,25 @@ void FrmCsvImport::setTarget(int column, int index)
     // Another column may have lost the target it had.
     showTargets();
     TxtSummary->clear();
+    TxtSummary->hide();
 }
 
 void FrmCsvImport::showTargets()
 {
+    const bool showing = m_showing;
+    m_showing = true;
     for (int i = 0; i < m_plan.columns.size(); ++i) {
         const auto at = std::find(std::begin(kTargets), std::end(kTargets), m_plan.columns[i].target);
-        QSignalBlocker block(targetBox(i));
-        targetBox(i)->setCurrentIndex(int(at - std::begin(kTargets)));
+        const int index = int(at - std::begin(kTargets));
+        QTableWidgetItem *cell = Columns->item(i, 1);
+        cell->setData(kTargetRole, index);
+        cell->setText(targetCaption(m_plan.columns[i].target));
+        if (QComboBox *box = targetBox(i)) {
+            QSignalBlocker block(box);
+            box->setCurrentIndex(index);
+        }
     }
+    m_showing = showing;
     const int rating = m_plan.columnOf(Target::Rating);
     // The program's own files carry stars already; other files' numbers need a scale.
     const bool scale = rating >= 0 && !m_plan.ownLayout;
@@ -238,5 +397,8 @@ void FrmCsvImport::tryImport()
             TxtSummary->setPlainText(tr("The trial was stopped."));
         else
             TxtSummary->setPlainText(db::csv::describe(*summary).join(QLatin1Char('\n')));
+        TxtSummary->show();
+        if (!isMaximized() && !isFullScreen())
+            fitToTable(); // the summary's room comes on top of the table's
     }
 }

@@ -953,10 +953,12 @@ void FrmMain::ImportCsv()
         return;
     }
     FrmCsvImport dialog(m_session, std::move(plan), this);
+    // Until something is stored the window comes back, with the columns as the user set them.
     for (;;) {
         if (dialog.exec() != QDialog::Accepted)
             return;
-        auto summary = m_session.commands().ImportCsv(dialog.plan(), false);
+        db::csv::ImportPlan chosen = dialog.plan();
+        auto summary = m_session.commands().ImportCsv(chosen, false);
         // Text the encoding cannot read is stored as \uFFFD only when the user
         // says so; No goes back to the window to choose another encoding.
         if (summary && summary->refused) {
@@ -967,13 +969,35 @@ void FrmMain::ImportCsv()
                     .arg(db::csv::encodingName(summary->encoding));
             if (feedback::msgBox(question, Buttons::YesNo, Icon::Question, tr("Import from CSV"), 1) != Answer::Yes)
                 continue;
-            db::csv::ImportPlan accepted = dialog.plan();
-            accepted.acceptReplacements = true;
-            summary = m_session.commands().ImportCsv(accepted, false);
+            chosen.acceptReplacements = true;
+            summary = m_session.commands().ImportCsv(chosen, false);
         }
-        if (summary && !summary->cancelled)
-            feedback::msgBox(db::csv::describe(*summary).join(QStringLiteral("\r\n")), Buttons::OkOnly,
-                             Icon::Information, tr("Import from CSV"));
+        // The main window stores no entry without a title: such rows go in only when the user says so.
+        if (summary && summary->untitledStopped) {
+            const qint64 n = summary->untitled.count;
+            const QString rows = n == 1 ? tr("1 row of the file has") : tr("%1 rows of the file have").arg(n);
+            const QString which = chosen.columnOf(db::csv::Target::Title) < 0
+                                      ? tr("No column of the file goes into Title, so %1 no title.")
+                                            .arg(n == 1 ? tr("the entry has") : tr("all %1 entries have").arg(n))
+                                      : tr("%1 no title (%2).").arg(rows, db::csv::lineList(summary->untitled));
+            const Answer a = feedback::msgBox(
+                tr("%1 The main window stores no entry without a title.\r\n\r\nImport them without a title? "
+                   "Choose No to leave them out, or Cancel to go back and choose a column for the title.")
+                    .arg(which),
+                Buttons::YesNoCancel, Icon::Exclamation, tr("Import from CSV"), 2);
+            if (a != Answer::Yes && a != Answer::No)
+                continue;
+            chosen.untitled = a == Answer::Yes ? db::csv::Untitled::Import : db::csv::Untitled::Skip;
+            summary = m_session.commands().ImportCsv(chosen, false);
+        }
+        if (!summary)
+            continue; // the failure was said; the window again
+        if (summary->cancelled)
+            return;
+        feedback::msgBox(db::csv::describe(*summary).join(QStringLiteral("\r\n")), Buttons::OkOnly,
+                         summary->imported ? Icon::Information : Icon::Exclamation, tr("Import from CSV"));
+        if (summary->imported == 0)
+            continue;
         return;
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/csv/FrmCsvImport.h"
 #include "ui/main/FrmMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,6 +245,147 @@ private slots:
         QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toLongLong(), before + 3);
         QCOMPARE(fx->scalar(QStringLiteral("SELECT Title FROM Main WHERE MediaNo = '000018'")).toString(),
                  QStringLiteral("Am\uFFFDlie"));
+    }
+
+    // A list of titles without names: every line is an entry, and the choice
+    // of names is the user's, read again at once. A "sep=" line is no column.
+    void importWindowTellsAFileWithoutNames()
+    {
+        open();
+        const QString path = fx->dir() + QStringLiteral("/titles.csv");
+        write(path, "sep=;\r\nMetropolis\r\nNosferatu\r\n");
+        const qint64 before = fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toLongLong();
+        fbt::chooseFileNext(path);
+        onImportWindow([&](FrmCsvImport *d) {
+            QVERIFY(d->ChkHeader->isVisibleTo(d));
+            QCOMPARE(d->ChkHeader->text().remove('&'), QStringLiteral("The first row holds column names"));
+            QVERIFY(!d->ChkHeader->isChecked());
+            QCOMPARE(d->Columns->rowCount(), 1);
+            QCOMPARE(d->Columns->item(0, 0)->text(), QStringLiteral("Column 1"));
+            QCOMPARE(d->targetBox(0)->currentText(), QStringLiteral("Title"));
+            QCOMPARE(d->Columns->horizontalHeaderItem(2)->text(), QStringLiteral("Line 2"));
+            QCOMPARE(d->Columns->item(0, 2)->text(), QStringLiteral("Metropolis"));
+            d->ChkHeader->setChecked(true);
+            QCOMPARE(d->Columns->item(0, 0)->text(), QStringLiteral("Metropolis"));
+            QCOMPARE(d->Columns->item(0, 2)->text(), QStringLiteral("Nosferatu"));
+            d->ChkHeader->setChecked(false);
+            QCOMPARE(d->plan().headerRow, false);
+            d->CmdImport->click();
+        });
+        w->mnuFileImportCsv->trigger();
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toLongLong(), before + 2);
+        QVERIFY2(fbt::lastBox().text.startsWith(QStringLiteral("2 entries imported of 2 rows read.")),
+                 qPrintable(fbt::lastBox().text));
+    }
+
+    // The mapping as a screen reader has it: each "Goes into" cell holds its
+    // choice as text, by the fields' own captions, and its list box changes
+    // it; the first rows stand in cells of their own, a "|" in a value as it is.
+    void theMappingIsReadAndChangedCellByCell()
+    {
+        open();
+        const QString path = fx->dir() + QStringLiteral("/films.csv");
+        write(path, "Media No.,Format,Title,Notes\r\n7,DVD,Alien | Aliens,a|b\r\n8,VHS,Brazil,\r\n");
+        fbt::chooseFileNext(path);
+        onImportWindow([&](FrmCsvImport *d) {
+            QCOMPARE(FrmCsvImport::targetCaptions(),
+                     QStringList({"(not imported)", "Media No.", "Media Type", "Rating", "Title", "Category", "Rated",
+                                  "Leading Actor", "Supporting Actor", "Both actors (first two names)", "Description"}));
+            QAccessibleInterface *table = QAccessible::queryAccessibleInterface(d->Columns);
+            QVERIFY(table && table->tableInterface());
+            QAccessibleTableInterface *cells = table->tableInterface();
+            QCOMPARE(cells->columnCount(), 4); // name, goes into, two lines
+            QCOMPARE(cells->columnDescription(1), QStringLiteral("Goes into"));
+            const auto cellText = [&](int row, int column) {
+                QAccessibleInterface *cell = cells->cellAt(row, column);
+                return cell ? cell->text(QAccessible::Name) : QStringLiteral("<no cell>");
+            };
+            QCOMPARE(cellText(0, 1), QStringLiteral("Media No."));
+            QCOMPARE(cellText(1, 1), QStringLiteral("Media Type"));
+            QCOMPARE(cellText(3, 1), QStringLiteral("(not imported)"));
+            QCOMPARE(cellText(2, 2), QStringLiteral("Alien | Aliens"));
+            QCOMPARE(cellText(3, 2), QStringLiteral("a|b"));
+            QCOMPARE(cellText(3, 3), QString());
+            QVERIFY(cells->cellAt(3, 1)->state().editable || d->Columns->item(3, 1)->flags().testFlag(Qt::ItemIsEditable));
+            QCOMPARE(d->targetBox(3)->accessibleName(), QStringLiteral("Column Notes goes into"));
+            // Tab reaches the list boxes in the table's order, right after the table.
+            QList<QWidget *> tabbed;
+            for (QWidget *f = d->Columns; tabbed.size() < 6; f = f->nextInFocusChain())
+                if (f->focusPolicy() & Qt::TabFocus && f->isVisibleTo(d) && !tabbed.contains(f))
+                    tabbed << f;
+            QCOMPARE(tabbed, QList<QWidget *>({d->Columns, d->targetBox(0), d->targetBox(1), d->targetBox(2),
+                                               d->targetBox(3), d->ChkRenumber}));
+            // A choice in the list box is the cell's new text, and the plan's.
+            QComboBox *box = d->targetBox(3);
+            box->setCurrentIndex(box->findText(QStringLiteral("Description")));
+            emit box->activated(box->currentIndex());
+            QCOMPARE(cellText(3, 1), QStringLiteral("Description"));
+            QCOMPARE(d->plan().columns[3].target, db::csv::Target::Description);
+            // Another column taking the title leaves the first without it.
+            box = d->targetBox(1);
+            box->setCurrentIndex(box->findText(QStringLiteral("Title")));
+            emit box->activated(box->currentIndex());
+            QCOMPARE(cellText(2, 1), QStringLiteral("(not imported)"));
+            QCOMPARE(d->targetBox(2)->currentText(), QStringLiteral("(not imported)"));
+        });
+        w->mnuFileImportCsv->trigger();
+    }
+
+    // Rows without a title are stored only when the user says so; an import
+    // that stores nothing goes back to the window with the columns as set.
+    void importAsksAboutRowsWithoutATitleAndKeepsTheWindowWhenNothingIsStored()
+    {
+        open();
+        const QString path = fx->dir() + QStringLiteral("/untitled.csv");
+        write(path, "Title,Media Type\r\nMetropolis,\" VHS \"\r\n,DVD\r\n");
+        const qint64 before = fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toLongLong();
+        int shown = 0;
+        fbt::chooseFileNext(path);
+        onImportWindow([&](FrmCsvImport *d) {
+            ++shown;
+            fbt::answerNext(Answer::Cancel);
+            d->CmdImport->click();
+            onImportWindow([&](FrmCsvImport *again) {
+                ++shown;
+                QCOMPARE(again->targetBox(1)->currentText(), QStringLiteral("Media Type"));
+                QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toLongLong(), before);
+                // The title goes nowhere: every row is without one; left out, nothing is stored.
+                QComboBox *box = again->targetBox(0);
+                box->setCurrentIndex(0);
+                emit box->activated(0);
+                fbt::answerNext(Answer::No);
+                again->CmdImport->click();
+                onImportWindow([&](FrmCsvImport *third) {
+                    ++shown;
+                    QCOMPARE(third->targetBox(0)->currentText(), QStringLiteral("(not imported)"));
+                    QComboBox *title = third->targetBox(0);
+                    title->setCurrentIndex(title->findText(QStringLiteral("Title")));
+                    emit title->activated(title->currentIndex());
+                    fbt::answerNext(Answer::No);
+                    third->CmdImport->click();
+                });
+            });
+        });
+        w->mnuFileImportCsv->trigger();
+        QCOMPARE(shown, 3);
+        const QList<feedback::Shown> boxes = fbt::boxes();
+        QStringList texts;
+        for (const feedback::Shown &b : boxes)
+            texts << b.text;
+        QCOMPARE(boxes.size(), 5);
+        QVERIFY2(texts[0].startsWith(QStringLiteral("1 row of the file has no title (line 3). The main window stores no "
+                                                     "entry without a title.")),
+                 qPrintable(texts[0]));
+        QCOMPARE(boxes[0].buttons, feedback::Buttons::YesNoCancel);
+        QCOMPARE(boxes[0].defaultButton, Answer::Cancel);
+        QVERIFY2(texts[1].startsWith(QStringLiteral("No column of the file goes into Title, so all 2 entries have no title.")),
+                 qPrintable(texts[1]));
+        QVERIFY2(texts[2].startsWith(QStringLiteral("0 entries imported of 2 rows read.")), qPrintable(texts[2]));
+        QVERIFY2(texts[4].startsWith(QStringLiteral("1 entry imported of 2 rows read.")), qPrintable(texts[4]));
+        QVERIFY(texts[4].contains(QStringLiteral("1 row without a title left out (line 3).")));
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toLongLong(), before + 1);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT '[' || MediaType || ']' FROM Main WHERE Title = 'Metropolis'")).toString(),
+                 QStringLiteral("[VHS]"));
     }
 
     // Cancel in the import window stores nothing; in criteria mode import is
