@@ -73,16 +73,6 @@ db::csv::ImportSummary importInto(const QString &catalogue, const QString &csv, 
     return db::csv::importFile(c, plan, progress, trial);
 }
 
-QString errorOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const db::DbError &e) {
-        return e.description();
-    }
-    return {};
-}
-
 // Entries that hold everything a CSV file can make hard.
 QList<db::Film> hardFilms()
 {

@@ -1,6 +1,7 @@
 // Catalogue files from elsewhere, other programs holding them, and the
 // program's own functions: whatever a file holds and whoever else has it open,
 // no entry is lost and no write is reported that did not happen.
+#include "support/Foreign.h"
 #include "support/TestSupport.h"
 
 #include "db/CatalogueCheck.h"
@@ -22,43 +23,6 @@
 using namespace testsupport;
 
 namespace {
-
-// Another program's own connection: plain SQLite with the catalogue's text
-// comparison loaded, as a user of the extension has it.
-class Foreign {
-public:
-    explicit Foreign(const QString &path)
-    {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_h, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(m_h, 3000);
-        db::registerCatalogueFunctions(m_h);
-    }
-    ~Foreign() { sqlite3_close_v2(m_h); }
-    bool exec(const char *sql) { return sqlite3_exec(m_h, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    QString text(const char *sql)
-    {
-        sqlite3_stmt *st = nullptr;
-        QString out;
-        if (sqlite3_prepare_v2(m_h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return out;
-    }
-    sqlite3 *handle() const { return m_h; }
-
-private:
-    sqlite3 *m_h = nullptr;
-};
-
-QString errorOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const db::DbError &e) {
-        return e.description();
-    }
-    return {};
-}
 
 // Runs fn in a child process and returns how it ended: its exit status, or
 // 128 + the signal that ended it.

@@ -2,6 +2,7 @@
 
 #include "app/ModMain.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Statements.h"
 #include "reports/ReportEngine.h"
 #include "session/CatalogueSession.h"
@@ -192,6 +193,16 @@ FrmMain *Fixture::openMain(bool activate)
     if (!QTest::qWaitForWindowActive(m_main.get()))
         qWarning("main window not active");
     return m_main.get();
+}
+
+QString errorOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const db::DbError &e) {
+        return e.description();
+    }
+    return {};
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,6 +47,9 @@ QString selectionFormula(const reports::ReportEngine &engine);
 
 // The texts of a combo box's list, in order.
 QStringList items(const QComboBox *box);
+
+// The catalogue's error message fn throws, or an empty text when it throws none.
+QString errorOf(const std::function<void()> &fn);
 
 // The session of the newest fixture alive.
 CatalogueSession &session();

@@ -3,6 +3,7 @@
 // without the catalogue's collation, a file moved away while the program
 // runs, a network file system, a description of millions of characters.
 // Whatever the file, no entry is lost and no success is claimed that did not happen.
+#include "support/Foreign.h"
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
@@ -30,34 +31,6 @@ using feedback::Answer;
 namespace fbt = feedback::testing;
 
 namespace {
-
-// Another program's own connection: plain SQLite with the catalogue's text
-// comparison loaded, as a user of the extension has it.
-class Foreign {
-public:
-    explicit Foreign(const QString &path)
-    {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_h, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(m_h, 3000);
-        db::registerCatalogueFunctions(m_h);
-    }
-    ~Foreign() { sqlite3_close_v2(m_h); }
-    bool exec(const char *sql) { return sqlite3_exec(m_h, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    QString text(const char *sql)
-    {
-        sqlite3_stmt *st = nullptr;
-        QStringList rows;
-        if (sqlite3_prepare_v2(m_h, sql, -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                rows << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return rows.join('|');
-    }
-    sqlite3 *handle() const { return m_h; }
-
-private:
-    sqlite3 *m_h = nullptr;
-};
 
 QByteArray bytes(const QString &path)
 {
