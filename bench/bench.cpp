@@ -205,9 +205,7 @@ const char *const kTypes[] = {"DVD", "Blu-r", "VHS", "4K", "Digi"};
 // files were laid before they recorded their version.
 void createFirstLayout(const QString &path)
 {
-    QStringList schema = db::sql::schema();
-    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
-    schema[0] = QStringLiteral("CREATE TABLE Main (%1)").arg(db::mainColumnNames().join(t + QStringLiteral(", ")) + t);
+    const QStringList schema = db::sql::firstLayoutSchema();
     db::Connection c;
     c.create(path);
     db::Transaction tr(c);

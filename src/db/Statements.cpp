@@ -48,6 +48,14 @@ QStringList schema()
     };
 }
 
+QStringList firstLayoutSchema()
+{
+    QStringList statements = schema();
+    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
+    statements[0] = QStringLiteral("CREATE TABLE Main (%1)").arg(mainColumnNames().join(t + QStringLiteral(", ")) + t);
+    return statements;
+}
+
 QString setLayoutVersion(int version)
 {
     return QStringLiteral("PRAGMA user_version = %1").arg(version);

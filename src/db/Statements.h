@@ -52,6 +52,9 @@ inline const QString kFirstReportTitle = QStringLiteral("SELECT Title FROM Repor
 // ---- A new catalogue ----------------------------------------------------------
 // The statements that build the schema of the latest layout, in order.
 QStringList schema();
+// The same for the first layout (version 1), whose Main had no identity: the
+// layout older files arrive in, for the upgrade's tests and benchmark.
+QStringList firstLayoutSchema();
 // The version a new catalogue records (the latest layout): bound into no
 // statement, as SQLite cannot bind a pragma's value.
 QString setLayoutVersion(int version);

@@ -42,10 +42,7 @@ QList<QVariantList> rowsOf(db::Connection &c, const QString &sql)
 
 void layFirstLayout(const QString &path, const QList<db::Film> &films, int userVersion)
 {
-    // The first layout's statements: today's, with Main as it was (its nine columns, no identity).
-    QStringList schema = db::sql::schema();
-    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
-    schema[0] = QStringLiteral("CREATE TABLE Main (%1)").arg(db::mainColumnNames().join(t + QStringLiteral(", ")) + t);
+    const QStringList schema = db::sql::firstLayoutSchema();
     db::Connection c;
     c.create(path);
     db::Transaction tr(c);
