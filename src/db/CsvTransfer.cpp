@@ -820,7 +820,8 @@ QStringList describe(const ImportSummary &s)
                           s.trial ? QStringLiteral("would be stored") : QStringLiteral("stored"))
                      .arg(s.firstReplacedLine);
     const char *const words[][2] = {{"actor", "actors"}, {"category", "categories"}, {"certificate", "certificates"},
-                                    {"media type", "media types"}};
+                                    {"media type", "media types"}, {"director", "directors"}};
+    static_assert(std::size(words) == kLookupTables.size());
     QStringList added;
     for (size_t k = 0; k < kLookupTables.size(); ++k)
         if (!s.lookupsAdded[k].isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Csv.h"
+#include "db/LookupTables.h"
 #include "db/MainTable.h"
 
 #include <QList>
@@ -196,7 +197,7 @@ struct ImportSummary {
     qint64 replacedCharacters = 0; // bytes that were not text in the encoding (or NUL), stored as U+FFFD
     qint64 firstReplacedLine = 0;
     // Values added to each lookup table, in the order of kLookupTables.
-    std::array<QStringList, 4> lookupsAdded;
+    std::array<QStringList, kLookupTables.size()> lookupsAdded;
     qint64 firstFilmId = -1;      // identity (FilmId) of the first entry imported
 };
 

@@ -4,10 +4,10 @@
 
 #include <array>
 
-// The four lookup lists, each a table of one column named as the table.
+// The lookup lists, each a table of one column named as the table.
 namespace db {
 
-enum class Lookup { Actors, Category, Rated, MediaType };
+enum class Lookup { Actors, Category, Rated, MediaType, Directors };
 
 struct LookupTable {
     Lookup id;
@@ -17,11 +17,12 @@ struct LookupTable {
     int storedLength;   // characters its list editor stores of a value; 0: the whole text
 };
 
-inline constexpr std::array<LookupTable, 4> kLookupTables{{
+inline constexpr std::array<LookupTable, 5> kLookupTables{{
     {Lookup::Actors, "Actors", Col::Actor1, Col::Actor2, 0},
     {Lookup::Category, "Category", Col::Category, Col::Category, 15},
     {Lookup::Rated, "Rated", Col::Rated, Col::Rated, 5},
     {Lookup::MediaType, "MediaType", Col::MediaType, Col::MediaType, 5},
+    {Lookup::Directors, "Directors", Col::Director, Col::Director, 0},
 }};
 
 inline const LookupTable &lookupTable(Lookup id)

@@ -33,16 +33,16 @@ const std::array<Column, kMainColumnCount> &mainColumns()
         // The film's facts. Year and running time are whole numbers; the date
         // seen is written YYYY-MM-DD and the barcode as its digits (leading
         // zeros kept), so each reads and sorts right in any SQLite tool.
-        {Col::Year, "Year", "Year", "YEAR", "Year", 0, Box::Text, "&Year:", "Label10",
+        {Col::Year, "Year", "Year", "YEAR", "Year", 0, Box::Number, "&Year:", "Label10",
          "Year the Movie came out (four digits)", 4, 6, 720, 3, "INTEGER"},
-        {Col::Director, "Director", "Director", "DIRECTOR", "Director", 0, Box::Text, "Dire&ctor:", "Label11",
-         "Director of the Movie", 0, 6, 3000, 3, kText},
-        {Col::RunningTime, "RunningTime", "Running Time", "RUNNING TIME", "RunningTime", 0, Box::Text,
+        {Col::Director, "Director", "Director", "DIRECTOR", "Director", 0, Box::List, "Director:", "Label11",
+         "Director of the Movie (Alt+J)", 0, 6, 3000, 3, kText},
+        {Col::RunningTime, "RunningTime", "Running Time", "RUNNING TIME", "RunningTime", 0, Box::Number,
          "Runnin&g Time:", "Label12", "Running time of the Movie in minutes", 4, 7, 720, 3, "INTEGER"},
-        {Col::Seen, "Seen", "Seen", "SEEN", "Seen", 0, Box::Text, "Seen:", "Label13",
-         "The day you last watched the Movie", 10, 7, 1500, 3, "TEXT"},
-        {Col::Barcode, "Barcode", "Barcode", "BARCODE", "Barcode", 0, Box::Text, "Barcode:", "Label14",
-         "Barcode of the disc (the EAN/UPC digits); scan it or type it", 14, 7, 1800, 3, "TEXT"},
+        {Col::Seen, "Seen", "Seen", "SEEN", "Seen", 0, Box::Date, "Seen:", "Label13",
+         "The day you last watched the Movie (Alt+W). T: today; Delete: not seen; Alt+Down: calendar", 0, 7, 1500, 3, "TEXT"},
+        {Col::Barcode, "Barcode", "Barcode", "BARCODE", "Barcode", 0, Box::Barcode, "Barcode:", "Label14",
+         "Barcode of the disc (Alt+Z): scan it or type its digits", 14, 7, 1800, 3, "TEXT"},
     }};
     return table;
 }

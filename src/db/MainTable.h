@@ -48,6 +48,9 @@ enum class Box {
     MediaNumber, // the media number's box and its rules
     Stars,       // a row of stars typed with any key
     Description, // several lines, with the characters left counted
+    Number,      // digits only (a year, minutes)
+    Date,        // a day, in the desktop's date format, with a calendar
+    Barcode,     // the digits a scanner types; its Enter saves nothing
 };
 
 struct Column {

@@ -21,6 +21,8 @@ inline const QString kMediaNoExists = QStringLiteral("Select MediaNo from Main w
 // One option flag, and its update.
 inline const QString kOption = QStringLiteral("Select option, optValue from Options Where option = \r\n?");
 inline const QString kSetOption = QStringLiteral("Update options set optValue = ?\r\nWhere Option = ?");
+// Whether the directors' list holds a name (bound), compared as the catalogue compares.
+inline const QString kDirectorListed = QStringLiteral("SELECT 1 FROM Directors WHERE Directors = ? LIMIT 1");
 // The actor names in list order, read along their index; empty names are left out.
 inline const QString kActorNames =
     QStringLiteral("SELECT Actors FROM Actors WHERE Actors <> '' ORDER BY Actors, rowid");

@@ -118,6 +118,7 @@ void CatalogueSession::InitializeDatabase()
         m_lookups->GetMediaType();
         m_lookups->GetRated();
         m_lookups->GetActors();
+        m_lookups->GetDirectors();
     } catch (const db::DbError &e) {
         feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("InitializeDatabase"))),
                          Buttons::OkOnly, Icon::Critical);

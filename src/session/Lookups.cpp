@@ -45,6 +45,7 @@ db::Recordset &Lookups::recordset(db::Lookup list)
     case db::Lookup::Actors: return m_actors;
     case db::Lookup::Category: return m_category;
     case db::Lookup::Rated: return m_rated;
+    case db::Lookup::Directors: return m_directors;
     case db::Lookup::MediaType: break;
     }
     return m_mediaType;
@@ -54,7 +55,7 @@ db::Recordset &Lookups::recordset(db::Lookup list)
 
 void Lookups::closeCatalogue()
 {
-    for (db::Recordset *rs : {&m_actors, &m_category, &m_rated, &m_mediaType}) {
+    for (db::Recordset *rs : {&m_actors, &m_category, &m_rated, &m_mediaType, &m_directors}) {
         try {
             rs->close();
         } catch (...) {
@@ -66,7 +67,7 @@ void Lookups::noteOpenForReopen()
 {
     // The lists open in their editors are opened again too.
     m_reopen.clear();
-    for (db::Lookup list : {db::Lookup::Category, db::Lookup::Rated, db::Lookup::MediaType})
+    for (db::Lookup list : {db::Lookup::Category, db::Lookup::Rated, db::Lookup::MediaType, db::Lookup::Directors})
         if (recordset(list).isOpen())
             m_reopen.push_back(list);
 }
@@ -112,6 +113,11 @@ void Lookups::GetRated()
 void Lookups::GetMediaType()
 {
     fillList(db::Lookup::MediaType, "GetMediaType");
+}
+
+void Lookups::GetDirectors()
+{
+    fillList(db::Lookup::Directors, "GetDirectors");
 }
 
 void Lookups::GetActors()
@@ -163,6 +169,33 @@ void Lookups::AutoAddActor(const QString &name)
     } catch (const db::DbError &e) {
         skipping([&] { m_actors.cancelUpdate(); });
         feedback::msgBox(QStringLiteral("The actor \"%1\" could not be added to the list of actors.\r\n\r\n%2")
+                             .arg(name, e.description()),
+                         Buttons::OkOnly, Icon::Exclamation);
+    }
+}
+
+void Lookups::AutoAddDirector(const QString &name)
+{
+    m_host.catchUpWithFile();
+    if (name.size() < 2 || !m_entries.InAddMode())
+        return;
+    db::Connection &c = m_host.connection();
+    try {
+        QSqlQuery listed = c.prepare(db::sql::kDirectorListed);
+        listed.addBindValue(name);
+        if (!listed.exec())
+            db::throwQueryError(listed, QStringLiteral("The directors could not be read"));
+        if (listed.next())
+            return;
+        listed.finish();
+        if (!m_options.options().autoAddActor
+            && feedback::msgBox(QStringLiteral("Name not in the list of directors\r\nWould you like to add it?"),
+                                Buttons::YesNo, Icon::Question) != Answer::Yes)
+            return;
+        c.execute(db::sql::insertLookupValue(QLatin1String(db::lookupTable(db::Lookup::Directors).name)), {name});
+        emit lookupValueAdded(db::Lookup::Directors, name);
+    } catch (const db::DbError &e) {
+        feedback::msgBox(QStringLiteral("The director \"%1\" could not be added to the list of directors.\r\n\r\n%2")
                              .arg(name, e.description()),
                          Buttons::OkOnly, Icon::Exclamation);
     }

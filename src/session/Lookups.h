@@ -25,9 +25,12 @@ public:
     void GetMediaType();
     void GetRated();
     void GetActors();
+    void GetDirectors();
     // Adds an actor typed for a new entry to the actor list, asking first
     // unless Auto Add Actor is on.
     void AutoAddActor(const QString &name);
+    // The same for a director typed for a new entry: the Auto Add option applies to both.
+    void AutoAddDirector(const QString &name);
     // Opens a lookup list's own record set and returns its values (the actor
     // list stays open from the start).
     QStringList OpenLookup(db::Lookup list);
@@ -64,6 +67,6 @@ private:
     SessionHost &m_host;
     const Entries &m_entries;
     const OptionStore &m_options;
-    db::Recordset m_actors, m_category, m_rated, m_mediaType;
+    db::Recordset m_actors, m_category, m_rated, m_mediaType, m_directors;
     std::vector<db::Lookup> m_reopen; // the lists an editor had open when the file was let go
 };

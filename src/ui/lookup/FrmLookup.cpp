@@ -40,6 +40,10 @@ const FrmLookup::Info kMembers[] = {
      " Media Types ", "Media Type can not be empty!", "Duplicate Media Type, Try another Media Type.",
      "Select a Media Type from the list!", kExclamation, false, "", 0, "", "Delete Current MediaType.",
      kQuestion, "Delete MediaType", false},
+    {"FrmDirectors", "Directors", "CmbDirector", "D&irector:", " Director ", " Directors ",
+     "Director can not be empty!", "Duplicate Director, Try another Director.", "Select a Director from the list!",
+     kExclamation, true, "The selected Director is not in the list of directors.", kInformation, "",
+     "Delete Current Director.", kQuestion, "Delete Director", false},
 };
 
 } // namespace

@@ -8,13 +8,13 @@ class QLabel;
 class QPushButton;
 namespace db { enum class Lookup; }
 
-// The four lookup list editors (actors, categories, certificates, media
-// types): one window design; the differences between them are one row of
+// The lookup list editors (actors, categories, certificates, media
+// types, directors): one window design; the differences between them are one row of
 // data each.
 class FrmLookup : public QDialog {
     Q_OBJECT
 public:
-    enum Member { Actors, Category, Rated, MediaType };
+    enum Member { Actors, Category, Rated, MediaType, Directors };
     struct Info;
 
     FrmLookup(Member member, CatalogueSession &session, QWidget *parent);

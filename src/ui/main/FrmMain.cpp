@@ -18,6 +18,7 @@
 #include "ui/main/MainLookups.h"
 #include "ui/main/MediaNoBox.h"
 #include "ui/main/ReportCommands.h"
+#include "ui/main/SeenBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +43,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QValidator>
 
 #include <algorithm>
@@ -95,6 +98,7 @@ const LookupButton kLookupButtonTabOrder[] = {
     {db::Lookup::Rated, "cmdRatedLookup", "Open Rated Form", "Open Rated Form"},
     {db::Lookup::Actors, "cmdActorsLookup", "", "Open Actors Form"},
     {db::Lookup::MediaType, "cmdMediaTypeLookup", "Open Media Type Form", "Open Media Type Form"},
+    {db::Lookup::Directors, "cmdDirectorsLookup", "Open Directors Form", "Open Directors Form"},
 };
 
 // The View menu: one item per view order of the catalogue.
@@ -111,6 +115,20 @@ const ViewItem kViewItems[] = {
     {"Category", "mnuViewCategory", "By &Category", "Ctrl+Y", &FrmMain::mnuViewCategory},
     {"Actor1", "mnuViewActor1", "By Leading Actor", "Ctrl+L", &FrmMain::mnuViewActor1},
     {"Actor2", "mnuViewActor2", "By &Supporting Actor", "Ctrl+S", &FrmMain::mnuViewActor2},
+    {"Year", "mnuViewYear", "By &Year", nullptr, &FrmMain::mnuViewYear},
+    {"Director", "mnuViewDirector", "By &Director", nullptr, &FrmMain::mnuViewDirector},
+};
+
+// The facts' boxes whose captions have no letter left to be their access
+// key: each is reached with a key of its own, named in its tool tip.
+struct FactKey {
+    db::Col column;
+    const char *key;
+};
+const FactKey kFactKeys[] = {
+    {db::Col::Director, "Alt+J"},
+    {db::Col::Seen, "Alt+W"},
+    {db::Col::Barcode, "Alt+Z"},
 };
 
 } // namespace
@@ -239,6 +257,23 @@ void FrmMain::buildControls()
         case db::Box::Stars:
             box = lineEdit(qPrintable(name), tip, c.typingLimit);
             break;
+        case db::Box::Number:
+        case db::Box::Barcode: {
+            // Digits only, as many as the column takes; a stored text of
+            // another kind is shown as it is.
+            QLineEdit *e = lineEdit(qPrintable(name), tip, c.typingLimit);
+            e->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("\\d{0,%1}").arg(c.typingLimit)), e));
+            box = e;
+            break;
+        }
+        case db::Box::Date: {
+            auto *seen = new SeenBox(central);
+            seen->setObjectName(QStringLiteral("dtpSeen"));
+            seen->setToolTip(tip);
+            box = seen;
+            break;
+        }
         case db::Box::List:
             box = combo(qPrintable(name), tip);
             break;
@@ -287,6 +322,23 @@ void FrmMain::buildControls()
     CmbActor1 = static_cast<QComboBox *>(field(db::Col::Actor1));
     CmbActor2 = static_cast<QComboBox *>(field(db::Col::Actor2));
     txtDescription = static_cast<QPlainTextEdit *>(field(db::Col::Description));
+    Label10 = labels[size_t(db::Col::Year)];
+    Label11 = labels[size_t(db::Col::Director)];
+    Label12 = labels[size_t(db::Col::RunningTime)];
+    Label13 = labels[size_t(db::Col::Seen)];
+    Label14 = labels[size_t(db::Col::Barcode)];
+    txtYear = static_cast<QLineEdit *>(field(db::Col::Year));
+    CmbDirector = static_cast<QComboBox *>(field(db::Col::Director));
+    txtRunningTime = static_cast<QLineEdit *>(field(db::Col::RunningTime));
+    dtpSeen = static_cast<SeenBox *>(field(db::Col::Seen));
+    txtBarcode = static_cast<QLineEdit *>(field(db::Col::Barcode));
+    cmdDirectorsLookup = lookupButtons[size_t(db::Lookup::Directors)];
+    for (const FactKey &k : kFactKeys) {
+        QWidget *box = field(k.column);
+        auto *reach = new QShortcut(QKeySequence(QLatin1String(k.key)), this);
+        connect(reach, &QShortcut::activated, box, [box] { box->setFocus(Qt::ShortcutFocusReason); });
+        box->setAccessibleDescription(box->toolTip()); // it names the key
+    }
     cmdActorsLookup = lookupButtons[size_t(db::Lookup::Actors)];
     cmdCategoryLookup = lookupButtons[size_t(db::Lookup::Category)];
     cmdRatedLookup = lookupButtons[size_t(db::Lookup::Rated)];
@@ -301,6 +353,8 @@ void FrmMain::buildControls()
             fitText(static_cast<QLineEdit *>(field(c.id)), QStringLiteral("0000000"));
         else if (c.box == db::Box::Stars)
             fitText(static_cast<QLineEdit *>(field(c.id)), QStringLiteral("*****MM"));
+        else if (c.box == db::Box::Number)
+            fitText(static_cast<QLineEdit *>(field(c.id)), QStringLiteral("00000"));
     }
 
     lblDescriptionCount = new QLabel(central);
@@ -527,6 +581,7 @@ void FrmMain::buildMenus()
     mnuCategoryTable = item(mnuLookupTables, "mnuCategoryTable", QStringLiteral("&Categories"), "Ctrl+G");
     mnuMediaType = item(mnuLookupTables, "mnuMediaType", QStringLiteral("&Media Type"));
     mnuRated = item(mnuLookupTables, "mnuRated", QStringLiteral("Ra&ted"), "Ctrl+D");
+    mnuDirectors = item(mnuLookupTables, "mnuDirectors", QStringLiteral("&Directors"));
 
     mnuReport = menu("mnuReport", QStringLiteral("&Reports"));
     mnuReportToScreen = item(mnuReport, "mnuReportToScreen", QStringLiteral("Print to &Screen"), "Ctrl+M");
@@ -730,7 +785,9 @@ void FrmMain::setFieldText(QWidget *field, const QString &text)
     // most of what showing an entry costs.
     if (fieldText(field) == text)
         return;
-    if (auto *e = qobject_cast<QLineEdit *>(field))
+    if (auto *seen = qobject_cast<SeenBox *>(field))
+        seen->setStoredText(text);
+    else if (auto *e = qobject_cast<QLineEdit *>(field))
         e->setText(text);
     else if (auto *c = qobject_cast<QComboBox *>(field))
         c->setEditText(text);
@@ -763,6 +820,8 @@ void FrmMain::setFieldText(QWidget *field, const QString &text)
 
 QString FrmMain::fieldText(const QWidget *field)
 {
+    if (auto *seen = qobject_cast<const SeenBox *>(field))
+        return seen->storedText();
     if (auto *e = qobject_cast<const QLineEdit *>(field))
         return e->text();
     if (auto *c = qobject_cast<const QComboBox *>(field))

@@ -27,6 +27,7 @@ class QKeyEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
+class SeenBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -105,6 +106,12 @@ public:
 
     // Controls
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
+    // The film's facts.
+    QLabel *Label10, *Label11, *Label12, *Label13, *Label14;
+    QLineEdit *txtYear, *txtRunningTime, *txtBarcode;
+    QComboBox *CmbDirector;
+    SeenBox *dtpSeen;
+    QPushButton *cmdDirectorsLookup;
     MediaNoBox *txtMediaNo;
     QLineEdit *txtRating, *txtTitle;
     QPlainTextEdit *txtDescription;
@@ -122,10 +129,11 @@ public:
     QMenu *mnuFile, *mnuLookupTables, *mnuReport, *mnuView, *mnuOptions, *mnuHelp;
     QAction *mnuRepairDatabase, *mnuFileDeleteAll, *mnuSeparator, *mnuExit;
     QAction *mnuFileExportCsv, *mnuFileImportCsv;
-    QAction *mnuActorDatabase, *mnuCategoryTable, *mnuMediaType, *mnuRated;
+    QAction *mnuActorDatabase, *mnuCategoryTable, *mnuMediaType, *mnuRated, *mnuDirectors;
     QAction *mnuReportToScreen, *mnuReportToPrinter, *mnuReportBar, *mnuReportFullReport, *mnuReportTitle,
         *mnuReportSetup;
-    QAction *mnuViewMediaNo, *mnuViewTitle, *mnuViewCategory, *mnuViewActor1, *mnuViewActor2;
+    QAction *mnuViewMediaNo, *mnuViewTitle, *mnuViewCategory, *mnuViewActor1, *mnuViewActor2, *mnuViewYear,
+        *mnuViewDirector;
     QAction *mnuCounts;
     QAction *mnuOptionsAddActor, *mnuOptionsBookmark;
     QAction *mnuHelpHelp, *mnuHelpAbout;

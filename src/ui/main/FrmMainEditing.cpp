@@ -10,6 +10,7 @@
 #include "widgets/TextBoxes.h"
 #include "ui/main/MainLookups.h"
 #include "ui/main/MediaNoBox.h"
+#include "ui/main/SeenBox.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -55,9 +56,11 @@ void FrmMain::connectEditing()
     connect(CmdUpdate, &QPushButton::clicked, this, &FrmMain::CmdUpdate_Click);
 
     for (const db::Column &c : db::mainColumns())
-        if (c.box == db::Box::Text || c.box == db::Box::Stars)
+        if (c.box == db::Box::Text || c.box == db::Box::Stars || c.box == db::Box::Number
+            || c.box == db::Box::Barcode)
             connect(static_cast<QLineEdit *>(m_fields[size_t(c.id)]), &QLineEdit::textChanged, this,
                     &FrmMain::MarkChanged);
+    connect(dtpSeen, &SeenBox::edited, this, &FrmMain::MarkChanged);
     connect(txtMediaNo, &QLineEdit::textChanged, this, [this] {
         if (txtMediaNo->MediaNoEdited)
             MarkChanged();
@@ -357,6 +360,12 @@ bool FrmMain::Form_KeyDown(QWidget *focus, QKeyEvent *key)
                 b->click();
             return true;
         }
+        // A scanner ends each barcode with Enter: it saves nothing, and the
+        // next scan replaces the barcode.
+        if (focus == txtBarcode) {
+            txtBarcode->selectAll();
+            return true;
+        }
         if (m_defaultButton && m_defaultButton->isEnabled() && m_defaultButton->isVisible()) {
             m_defaultButton->click();
             return true;
@@ -421,6 +430,8 @@ bool FrmMain::fieldFocus(QWidget *field, QEvent *event)
     if (!in) {
         if (field == CmbActor1 || field == CmbActor2)
             m_lookups->AutoAddActorFrom(static_cast<QComboBox *>(field));
+        else if (field == CmbDirector)
+            m_session.lookups().AutoAddDirector(CmbDirector->currentText());
     }
     if (field == txtDescription) {
         if (in) {

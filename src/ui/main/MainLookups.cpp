@@ -44,6 +44,10 @@ MainLookups::MainLookups(CatalogueSession &session, FrmMain &window)
     opener(w.mnuMediaType, &QAction::triggered, Lookup::MediaType, "Opening Media Type Form Form...",
            "Closed Media Type Form");
     opener(w.mnuRated, &QAction::triggered, Lookup::Rated, "Opening Rated Form...", "Closed Rated Form");
+    opener(w.cmdDirectorsLookup, &QPushButton::clicked, Lookup::Directors, "Opening Directors Form...",
+           "Closed Directors Form");
+    opener(w.mnuDirectors, &QAction::triggered, Lookup::Directors, "Opening Directors Form...",
+           "Closed Directors Form");
 }
 
 QList<QComboBox *> MainLookups::boxesOf(Lookup list) const
@@ -52,6 +56,7 @@ QList<QComboBox *> MainLookups::boxesOf(Lookup list) const
     case Lookup::Actors: return {m_window.CmbActor1, m_window.CmbActor2};
     case Lookup::Category: return {m_window.CmbCategory};
     case Lookup::Rated: return {m_window.CmbRated};
+    case Lookup::Directors: return {m_window.CmbDirector};
     case Lookup::MediaType: break;
     }
     return {m_window.CmbMediaType};
