@@ -1,5 +1,7 @@
 #include "session/Finding.h"
 
+#include "db/MainTable.h"
+
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
 #include "db/Connection.h"
@@ -83,7 +85,10 @@ Finding::SearchResult Finding::EnterCriteria(const QString &field, const QString
     try {
         m_entries.savePosition();
         m_entries.SaveViewOrder();
-        const QString upTo = to + QLatin1Char('z');
+        // A text's upper bound takes in every text that begins with it; a
+        // number's is the number itself (a "z" would make it a text, above every number).
+        const db::Column *column = db::columnNamed(field);
+        const QString upTo = column && db::isNumber(column->id) ? to : to + QLatin1Char('z');
         if (!m_entries.openCriteria(field, from, upTo))
             return searchNotFound();
         m_entries.ShowCriteriaCount();

@@ -18,7 +18,8 @@
 namespace {
 
 // The column each tally counts, in the order of the Tally values.
-constexpr db::Col kTallies[] = {db::Col::Title, db::Col::Actor1, db::Col::Actor2, db::Col::Category};
+constexpr db::Col kTallies[] = {db::Col::Title,    db::Col::Actor1, db::Col::Actor2,
+                                db::Col::Category, db::Col::Year,   db::Col::Director};
 
 constexpr int kMinHeight = 6885;
 constexpr int kColumn1 = 5470;
@@ -59,6 +60,8 @@ FrmCounts::FrmCounts(CatalogueSession &session, QWidget *parent)
     cmdLeadingActor = button("cmdLeadingActor", QStringLiteral("&Leading Actor"), LeadingActor);
     cmdSupportingActor = button("cmdSupportingActor", QStringLiteral("&Supporting Actor"), SupportingActor);
     cmdCategory = button("cmdCategory", QStringLiteral("&Category"), Category);
+    cmdYear = button("cmdYear", QStringLiteral("&Year"), Year);
+    cmdDirector = button("cmdDirector", QStringLiteral("&Director"), Director);
 
     // The grid at the top, the row of four buttons below it, close to the
     // window's bottom edge: the grid takes the height, no empty band is left.
@@ -68,8 +71,8 @@ FrmCounts::FrmCounts(CatalogueSession &session, QWidget *parent)
     page->addWidget(Grid1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(TwipsToPixels(60), 0, 0, 0);
-    buttons->setSpacing(TwipsToPixels(1700 - 1275));
-    for (QPushButton *b : {cmdTitle, cmdLeadingActor, cmdSupportingActor, cmdCategory})
+    buttons->setSpacing(TwipsToPixels(90)); // six buttons share the row the four had
+    for (QPushButton *b : {cmdTitle, cmdLeadingActor, cmdSupportingActor, cmdCategory, cmdYear, cmdDirector})
         buttons->addWidget(b);
     buttons->addStretch(1);
     page->addLayout(buttons);

@@ -15,12 +15,12 @@ class FrmCounts : public QDialog {
 public:
     FrmCounts(CatalogueSession &session, QWidget *parent);
 
-    enum Tally { Title, LeadingActor, SupportingActor, Category };
+    enum Tally { Title, LeadingActor, SupportingActor, Category, Year, Director };
     void runTally(Tally tally);
     void Grid1_Click(int column);
 
     QTableView *Grid1;
-    QPushButton *cmdTitle, *cmdLeadingActor, *cmdSupportingActor, *cmdCategory;
+    QPushButton *cmdTitle, *cmdLeadingActor, *cmdSupportingActor, *cmdCategory, *cmdYear, *cmdDirector;
     CountsModel *model() const { return m_model; }
 
 protected:

@@ -291,6 +291,30 @@ private slots:
         QCOMPARE(tally(c).value("Drama"), 2);
     }
 
+    void theFactsAreCountedAndBrowsed()
+    {
+        open();
+        fx->sql("UPDATE Main SET Year = 1948, Director = 'Laurence Olivier'");
+        fx->sql("UPDATE Main SET Year = 1996, Director = 'Kenneth Branagh' WHERE MediaNo = '000005'");
+        FrmCounts *c = counts();
+        c->cmdYear->click();
+        QCOMPARE(c->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Year"));
+        QCOMPARE(tally(c).value("1948"), 4);
+        QCOMPARE(tally(c).value("1996"), 1);
+        c->cmdDirector->click();
+        QCOMPARE(c->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Director"));
+        QCOMPARE(tally(c).value("Kenneth Branagh"), 1);
+        c->close();
+
+        w->CmdBrowse->click();
+        FrmBrowse *b = w->browseWindow();
+        QVERIFY(b);
+        QStringList headings;
+        for (int i = 9; i < db::kMainColumnCount; ++i)
+            headings << b->Grid1->model()->headerData(i, Qt::Horizontal).toString();
+        QCOMPARE(headings, QStringList({"Year", "Director", "Running Time", "Seen", "Barcode"}));
+    }
+
     void clicksSortAlternatelyAndNumbersAsNumbers()
     {
         QList<db::Film> films;

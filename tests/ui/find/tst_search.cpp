@@ -121,6 +121,37 @@ private slots:
         QCOMPARE(w->txtTitle->text(), before);
     }
 
+    // The film's facts: a year range is a range of numbers (1999 is not
+    // above 2000 as text would have it), a barcode scanned into the go-to
+    // box (its digits, then Enter) finds the disc.
+    void theFactsAreSearched()
+    {
+        open();
+        const struct {
+            const char *title;
+            int year;
+            const char *barcode;
+        } facts[] = {{"Alien", 1979, "5039036075032"}, {"Brazil", 1985, "5050582721447"}, {"Casablanca", 1942, nullptr},
+                     {"Zulu", 1964, "0012345678905"}};
+        for (const auto &f : facts)
+            fx->sql("UPDATE Main SET Year = ?, Barcode = ? WHERE Title = ?",
+                    {f.year, f.barcode ? QVariant(QString(f.barcode)) : QVariant(), QString(f.title)});
+        criteria("YEAR", "1960", "1985");
+        QVERIFY(session().entries().CriteriaMode());
+        QCOMPARE(titlesOfShownSet(), QStringList({"Zulu", "Alien", "Brazil"}));
+        w->CmdSearch->click(); // reset
+
+        if (!s->isVisible())
+            s->show();
+        s->SetSearchType(true);
+        s->CmbField->setCurrentText("BARCODE");
+        s->txtSearchString->setFocus();
+        QTest::keyClicks(s->txtSearchString, "0012345678905");
+        QTest::keyClick(s->txtSearchString, Qt::Key_Return);
+        QCOMPARE(w->txtTitle->text(), QString("Zulu"));
+        QVERIFY(fbt::boxes().isEmpty());
+    }
+
     void goToNotFoundStaysOpen()
     {
         open();
