@@ -217,6 +217,7 @@ private slots:
         QFETCH(QString, heading);
         QFETCH(QStringList, order);
         open();
+        fx->sql("UPDATE Main SET Year = 1942, Director = 'Michael Curtiz', RunningTime = 102 WHERE Title = 'Casablanca'");
         w->findChild<QAction *>(view)->trigger();
         setFullReport(full);
         fbt::reset();
@@ -245,6 +246,10 @@ private slots:
         // among them; the short one a line per film.
         QCOMPARE(text.contains("About Casablanca"), full);
         QCOMPARE(text.contains("Rated: PG"), full);
+        // The full report shows the year, the director and the running time.
+        QCOMPARE(text.contains("Year: 1942") && text.contains("Director: Michael Curtiz")
+                     && text.contains("Running Time: 102"),
+                 full);
     }
 
     void criteriaModeReportsTheRangeAndResetReportsAllAgain()
@@ -944,7 +949,8 @@ private slots:
             QCOMPARE(r.params, QVariantList());
             QVERIFY(r.sql.startsWith("SELECT "));
         }
-        QCOMPARE(prepared("Cinefile1.Rpt").tmpl.usedColumns().size(), 9);
+        // The full report prints the nine fields and the year, the director and the running time.
+        QCOMPARE(prepared("Cinefile1.Rpt").tmpl.usedColumns().size(), 12);
         QVERIFY(!prepared("Cinefile2.Rpt").tmpl.usedColumns().contains("Description"));
     }
 
