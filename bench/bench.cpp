@@ -396,6 +396,21 @@ void benchSize(int size, const QString &dir)
         raw.run("SELECT * FROM Main ORDER BY Category, Title LIMIT 1");
     }, [&] { w->mnuViewTitle->trigger(); });
     w->mnuViewTitle->trigger();
+    // The views by the film's facts, each beside the same keyset read along its index.
+    const struct {
+        const char *name;
+        QAction *item;
+        const char *column;
+    } factViews[] = {{"view switch (Year)", w->mnuViewYear, "Year"},
+                     {"view switch (Director)", w->mnuViewDirector, "Director"}};
+    for (const auto &v : factViews) {
+        const QString column = QLatin1String(v.column);
+        measure(v.name, size, [&] { v.item->trigger(); }, [&] {
+            raw.run(QStringLiteral("SELECT rowid FROM Main ORDER BY %1, Title").arg(column).toUtf8().constData());
+            raw.run(QStringLiteral("SELECT * FROM Main ORDER BY %1, Title LIMIT 1").arg(column).toUtf8().constData());
+        }, [&] { w->mnuViewTitle->trigger(); });
+        w->mnuViewTitle->trigger();
+    }
 
     // Moves, beside reading the same rows by row id in the same order with one
     // prepared statement: a raw row read per move.
