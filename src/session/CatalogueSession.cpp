@@ -225,8 +225,9 @@ void CatalogueSession::upgradeCatalogue(const QString &path)
     feedback::msgBox(QStringLiteral("Your catalogue '%1' has been brought up to date for this version of The "
                                     "Reelquist (from layout version %2 to %3):\r\n\r\n    %4\r\n\r\n"
                                     "Every film and every value in it is as it was. A copy of the catalogue as it "
-                                    "was before is kept as:\r\n%5\r\n\r\nOlder versions of The Reelquist can "
-                                    "still open the catalogue.")
+                                    "was before is kept as:\r\n%5\r\n\r\nVersions of The Reelquist from before "
+                                    "layout versions can still open the catalogue; later ones that know only an older "
+                                    "layout say that it needs a newer version.")
                          .arg(QDir::toNativeSeparators(path))
                          .arg(r.from)
                          .arg(r.to)

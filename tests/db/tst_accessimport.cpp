@@ -605,6 +605,11 @@ private slots:
         const QList<QVariantList> main = rowsOf(
             c, "SELECT MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description FROM Main ORDER BY rowid");
         QCOMPARE(main.size(), 3);
+        // An Access catalogue has no facts: its films have none, and the directors' list is there, empty.
+        QCOMPARE(rowsOf(c, "SELECT count(*) FROM Main WHERE Year IS NULL AND Director IS NULL AND RunningTime IS NULL "
+                           "AND Seen IS NULL AND Barcode IS NULL"),
+                 QList<QVariantList>{{3}});
+        QCOMPARE(rowsOf(c, "SELECT count(*) FROM Directors"), QList<QVariantList>{{0}});
         QCOMPARE(main[0], (QVariantList{"000001", "DVD", "****½", "Amélie", "Comedy", "15", "Audrey Tautou", Null,
                                        longDescription()}));
         QCOMPARE(main[0][8].toString().size(), 275);
