@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QKeyEvent>
 #include <QElapsedTimer>
@@ -235,7 +236,12 @@ void generate(const QString &path, int n, bool firstLayout = false)
     db::Transaction t(c);
     for (const QString &a : actors)
         c.execute(QStringLiteral("INSERT INTO Actors VALUES (?)"), {a});
-    QSqlQuery q = c.prepare(db::sql::insertEntry());
+    QSqlQuery q = c.prepare(firstLayout ? db::sql::insertFirstLayoutEntry() : db::sql::insertEntry());
+    // Some hundreds of directors, each with a few dozen films in a million.
+    QStringList directors;
+    for (int i = 0; i < 600; ++i)
+        directors << QStringLiteral("%1 %2").arg(QString::fromUtf8(g.of(kFirst)), QString::fromUtf8(g.of(kLast)));
+    const QDate today(2026, 12, 1);
     const QString stars = QStringLiteral("*****");
     for (int i = 1; i <= n; ++i) {
         QString title = QString::fromUtf8(g.of(kWords));
@@ -256,6 +262,17 @@ void generate(const QString &path, int n, bool firstLayout = false)
         q.bindValue(6, actors[g.pick(int(actors.size()))]);
         q.bindValue(7, maybeNull(actors[g.pick(int(actors.size()))]));
         q.bindValue(8, maybeNull(description.trimmed().left(275)));
+        if (!firstLayout) {
+            // The facts: most films have a year, a director and a running time;
+            // some have been seen, discs have a barcode (EAN-13).
+            const auto maybe = [&](int inTen, const QVariant &v) { return g.pick(10) < inTen ? v : QVariant(); };
+            q.bindValue(9, maybe(9, 1920 + g.pick(107)));
+            q.bindValue(10, maybe(8, directors[g.pick(int(directors.size()))]));
+            q.bindValue(11, maybe(8, 75 + g.pick(110)));
+            q.bindValue(12, maybe(4, today.addDays(-g.pick(5000)).toString(Qt::ISODate)));
+            q.bindValue(13, maybe(6, QStringLiteral("50%1").arg(qint64(g.pick(1000000)) * 10000 + g.pick(10000), 11,
+                                                               10, QLatin1Char('0'))));
+        }
         if (!q.exec())
             throw db::DbError(db::ErrUnspecified, QStringLiteral("generating failed"));
     }

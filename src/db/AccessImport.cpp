@@ -31,8 +31,10 @@ struct CatalogueTable {
 
 const QList<CatalogueTable> &catalogueTables()
 {
+    // An Access catalogue has the first layout's nine columns of Main: its
+    // films arrive without the facts later layouts added (they stay empty).
     static const QList<CatalogueTable> tables = {
-        {QStringLiteral("Main"), mainColumnNames()},
+        {QStringLiteral("Main"), mainColumnNames(1)},
         {QStringLiteral("Actors"), {QStringLiteral("Actors")}},
         {QStringLiteral("Category"), {QStringLiteral("Category")}},
         {QStringLiteral("Rated"), {QStringLiteral("Rated")}},
@@ -214,13 +216,19 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
     Connection c;
     c.create(work);
     Transaction t(c);
-    // The tables the Access file has, with their indexes.
+    // The tables the Access file has, with their indexes, and those of later
+    // layouts that an Access file never has (the directors' list), empty.
     static const QRegularExpression tableOf(QStringLiteral(R"((?:TABLE|ON) (\w+) \()"));
     for (const QString &statement : sql::schema()) {
         const QString table = tableOf.match(statement).captured(1);
-        for (qsizetype i = 0; i < mappings.size(); ++i)
+        bool known = false;
+        for (qsizetype i = 0; i < mappings.size(); ++i) {
+            known |= catalogueTables()[i].name == table;
             if (catalogueTables()[i].name == table && mappings[i])
                 c.execute(statement);
+        }
+        if (!known)
+            c.execute(statement);
     }
     for (qsizetype i = 0; i < mappings.size(); ++i)
         if (mappings[i])

@@ -133,8 +133,9 @@ Findings inspect(Connection &c)
         QStringList present;
         while (q.next())
             present.append(q.value(1).toString());
+        // The columns of later layouts are the upgrade's to add.
         for (const Column &column : mainColumns())
-            if (!present.contains(QLatin1String(column.name), Qt::CaseInsensitive))
+            if (column.since == 1 && !present.contains(QLatin1String(column.name), Qt::CaseInsensitive))
                 f.missingColumns.append(QLatin1String(column.name));
     }
     f.sharedFileSystem = sharedFileSystemOf(c.path());

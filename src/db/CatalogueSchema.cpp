@@ -65,8 +65,12 @@ void createCatalogue(const QString &path, const QList<Film> &films, const QStrin
         c.execute(sql::kFirstOptions);
         c.execute(sql::kInsertReportTitle, {QStringLiteral("My Film Collection")});
         const QString insert = sql::insertEntry();
-        for (const Film &f : films)
-            c.execute(insert, QVariantList(f.values.cbegin(), f.values.cend()));
+        for (const Film &f : films) {
+            QVariantList values;
+            for (const Column &col : mainColumns())
+                values << storedValue(col.id, f[col.id]);
+            c.execute(insert, values);
+        }
         t.commit();
         c.close();
     }

@@ -111,7 +111,7 @@ public:
             fail(err);
         if (options.byteOrderMark)
             m_buf.append(kByteOrderMark);
-        const QStringList names = mainColumnNames();
+        const QStringList names = csvNames();
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (i)
                 m_buf.append(',');
@@ -309,6 +309,19 @@ void Lines::add(qint64 line)
     ++count;
 }
 
+QString csvName(Col c)
+{
+    return c == Col::RunningTime ? QStringLiteral("Running Time") : QLatin1String(column(c).name);
+}
+
+QStringList csvNames()
+{
+    QStringList names;
+    for (const Column &c : mainColumns())
+        names << csvName(c.id);
+    return names;
+}
+
 Target targetFor(Col column)
 {
     return Target(int(column) + 1);
@@ -427,9 +440,11 @@ ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encodin
             plan.columns.append({QStringLiteral("Column %1").arg(i + 1), Target::None, 5});
     }
 
-    // The program's own export has the nine column names in table order.
-    const QStringList own = mainColumnNames();
-    plan.ownLayout = plan.headerRow && first.size() == own.size();
+    // The program's own export has its column names in table order: the nine
+    // of older versions, or the nine and the film's facts.
+    const QStringList own = csvNames();
+    const qsizetype firstNine = mainColumnNames(1).size();
+    plan.ownLayout = plan.headerRow && (first.size() == own.size() || first.size() == firstNine);
     for (qsizetype i = 0; i < first.size() && plan.ownLayout; ++i)
         plan.ownLayout = first[i].trimmed().compare(own[i], Qt::CaseInsensitive) == 0;
 
@@ -681,7 +696,8 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
                         value = stored;
                     }
                 }
-                insert.bind(k + 1, value);
+                // The facts are Null when empty, as the main window stores them.
+                insert.bind(k + 1, column(Col(k)).since > 1 && value.isEmpty() ? QString() : value);
             }
             insert.step(atLine("the entry could not be stored"));
             insert.reset();

@@ -37,8 +37,14 @@ struct ExportOptions {
     bool byteOrderMark = false;
 };
 
+// The name a column has in the program's own CSV files: the column's name,
+// and "Running Time" for RunningTime.
+QString csvName(Col column);
+// The header of the program's own CSV files, in table order.
+QStringList csvNames();
+
 // Writes the whole catalogue in the order of one view: a header row of the
-// nine column names, then one row per entry, in UTF-8. A Null is written as
+// column names (csvNames()), then one row per entry, in UTF-8. A Null is written as
 // nothing and an empty text as "", so that the two read back apart; a value
 // a spreadsheet would take for a formula or a number is marked as text
 // (appendValue). The file is written beside `path` and renamed into place at
@@ -55,7 +61,24 @@ ExportResult exportRows(Connection &c, const QList<qint64> &filmIds, const QStri
 
 // What a column of the file fills: nothing, one column of Main, or both actor
 // columns from a list of names ("cast": the first two names).
-enum class Target { None, MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description, Cast };
+enum class Target {
+    None,
+    MediaNo,
+    MediaType,
+    Rating,
+    Title,
+    Category,
+    Rated,
+    Actor1,
+    Actor2,
+    Description,
+    Year,
+    Director,
+    RunningTime,
+    Seen,
+    Barcode,
+    Cast
+};
 Target targetFor(Col column);
 // The column of Main a target fills; none for None and Cast.
 std::optional<Col> fieldOf(Target target);

@@ -2,22 +2,39 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <array>
 
 // Table Main, the catalogue's entries, described once: its columns with their
 // captions, stored lengths and the boxes the main window edits them in, and
-// the five orders the entries are viewed in. The schema, the statements, the
+// the orders the entries are viewed in. The schema, the statements, the
 // main window's boxes, the browse grid, the search fields, the reports, the
 // counts and the conversions all read it from here: a new column is one row
 // of mainColumns() and the place its box takes.
 namespace db {
 
-// The columns of Main, in the table's own order.
-enum class Col { MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description };
-inline constexpr int kMainColumnCount = 9;
+// The columns of Main, in the table's own order (the identity, FilmId,
+// stands between Description and Year: the five facts came with layout 3).
+enum class Col {
+    MediaNo,
+    MediaType,
+    Rating,
+    Title,
+    Category,
+    Rated,
+    Actor1,
+    Actor2,
+    Description,
+    Year,
+    Director,
+    RunningTime,
+    Seen,
+    Barcode
+};
+inline constexpr int kMainColumnCount = 14;
 
-// Main's identity column, last in the table: every film's own number, given
+// Main's identity column, after the first nine: every film's own number, given
 // when it is stored, never changed and never given again (an INTEGER PRIMARY
 // KEY with AUTOINCREMENT). It is none of the columns above: no window shows or
 // edits it, and a CSV file does not carry it. Whatever points at a film
@@ -48,6 +65,9 @@ struct Column {
     int typingLimit;          // characters typing may put in it; 0: no limit
     int row;                  // the row of the entry's boxes it stands on, from the top
     int width;                // its share of the row's width as drawn (twips); 0: alone on its row
+    // How the file keeps it.
+    int since;                // the layout version that brought the column (1: the first layout)
+    const char *type;         // its type as Main declares it
 };
 
 const std::array<Column, kMainColumnCount> &mainColumns();
@@ -56,13 +76,22 @@ const Column &column(Col id);
 const Column *columnNamed(const QString &name);
 // The column names in table order.
 QStringList mainColumnNames();
+// The names of the columns a layout version's Main has (without the identity), in table order.
+QStringList mainColumnNames(int layout);
 // The field's name as the main window's caption gives it, without its access
 // key and colon ("Media No.", "Leading Actor"): how messages name a field.
 QString fieldCaption(Col id);
 // The text an Update stores for a column: list box texts are cut to the column's length.
 QString storedText(Col id, const QString &text);
+// The value a write binds for a column's text: the stored text, and for the
+// columns the first layout did not have, Null for an empty text (so a film
+// without a year sorts with the others that have none, before every year).
+QVariant storedValue(Col id, const QString &text);
+// Whether the column keeps whole numbers (Year, RunningTime): stored as
+// INTEGER, so they sort and compare as numbers.
+bool isNumber(Col id);
 
-// The five orders the main window can show the catalogue in.
+// The orders the main window can show the catalogue in.
 struct View {
     const char *field;     // view field as the main record set carries it
     const char *sql;       // statement of the main record set
@@ -70,7 +99,8 @@ struct View {
     const char *reportTie; // second sort field of a report, nullptr to keep the engine's
 };
 
-const std::array<View, 5> &views();
+inline constexpr int kViewCount = 7;
+const std::array<View, kViewCount> &views();
 // The view whose field matches exactly (case matters), or nullptr.
 const View *viewForField(const QString &field);
 // The view whose field matches without regard to case, or nullptr.

@@ -1,5 +1,7 @@
 #include "db/Statements.h"
 
+#include "db/Upgrade.h"
+
 namespace db::sql {
 namespace {
 
@@ -24,14 +26,28 @@ QString quoted(const QString &name)
 
 QStringList schema()
 {
+    return layoutSchema(upgrade::kLatestVersion);
+}
+
+QStringList layoutSchema(int version)
+{
     // Every text column uses the catalogue collation, so comparing, sorting
     // and the view indexes ignore case and accents the same way.
     const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
-    return {
-        // The identity comes last, so the nine columns keep their places for
-        // anything that reads them by position.
-        QStringLiteral("CREATE TABLE Main (%1, %2 INTEGER PRIMARY KEY AUTOINCREMENT)")
-            .arg(mainColumnNames().join(t + QStringLiteral(", ")) + t, QLatin1String(kFilmId)),
+    QStringList columns;
+    for (const Column &c : mainColumns())
+        if (c.since == 1)
+            columns << QLatin1String(c.name) + t;
+    // The identity follows the first nine, so they keep their places for
+    // anything that reads them by position; the columns of later layouts
+    // follow it as adding them to an older file writes them.
+    if (version >= 2)
+        columns << QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(QLatin1String(kFilmId));
+    for (const Column &c : mainColumns())
+        if (c.since > 1 && c.since <= version)
+            columns << addedColumn(c.id);
+    QStringList statements{
+        QStringLiteral("CREATE TABLE Main (%1)").arg(columns.join(QStringLiteral(", "))),
         // One index per view order, ties included, so every view opens from an index.
         QStringLiteral("CREATE INDEX MainByMediaNo ON Main (MediaNo, Title)"),
         QStringLiteral("CREATE INDEX MainByTitle ON Main (Title, MediaNo)"),
@@ -46,14 +62,30 @@ QStringList schema()
         QStringLiteral("CREATE TABLE Options (option INTEGER PRIMARY KEY, optValue TEXT)"),
         QStringLiteral("CREATE TABLE ReportTitle (Title%1)").arg(t),
     };
+    if (version >= 3)
+        statements << filmFactsSchema();
+    return statements;
+}
+
+QString addedColumn(Col column)
+{
+    const Column &c = db::column(column);
+    return QLatin1String(c.name) + QLatin1Char(' ') + QLatin1String(c.type);
+}
+
+QStringList filmFactsSchema()
+{
+    return {
+        QStringLiteral("CREATE INDEX MainByYear ON Main (Year, Title)"),
+        QStringLiteral("CREATE INDEX MainByDirector ON Main (Director, Title)"),
+        QStringLiteral("CREATE TABLE Directors (Directors TEXT COLLATE UNOCASE)"),
+        QStringLiteral("CREATE INDEX DirectorsByName ON Directors (Directors)"),
+    };
 }
 
 QStringList firstLayoutSchema()
 {
-    QStringList statements = schema();
-    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
-    statements[0] = QStringLiteral("CREATE TABLE Main (%1)").arg(mainColumnNames().join(t + QStringLiteral(", ")) + t);
-    return statements;
+    return layoutSchema(1);
 }
 
 QString setLayoutVersion(int version)
@@ -73,6 +105,11 @@ QString insertRow(const QString &table, const QStringList &columns)
 QString insertEntry()
 {
     return insertRow(QStringLiteral("Main"), mainColumnNames());
+}
+
+QString insertFirstLayoutEntry()
+{
+    return insertRow(QStringLiteral("Main"), mainColumnNames(1));
 }
 
 QString insertLookupValue(const QString &table)

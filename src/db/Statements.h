@@ -24,14 +24,14 @@ inline const QString kSetOption = QStringLiteral("Update options set optValue = 
 // The actor names in list order, read along their index; empty names are left out.
 inline const QString kActorNames =
     QStringLiteral("SELECT Actors FROM Actors WHERE Actors <> '' ORDER BY Actors, rowid");
-// One entry's nine columns, by its identity (FilmId).
+// One entry's columns, by its identity (FilmId).
 QString entryById();
-// An entry whose nine values are exactly these, as stored (a signature bound).
+// An entry whose values are exactly these, as stored (a signature bound).
 QString sameEntry();
 // The column that names an entry in the checks a save makes against another
 // program's changes: the film's identity.
 inline const QString kEntryKey = QStringLiteral("FilmId");
-// One entry as stored now, by its key: its nine columns, then their signature.
+// One entry as stored now, by its key: its columns, then their signature.
 QString storedEntry();
 // Writes the named columns of Main into one entry, by its key (the values
 // bound in the columns' order, the key last).
@@ -52,14 +52,23 @@ inline const QString kFirstReportTitle = QStringLiteral("SELECT Title FROM Repor
 // ---- A new catalogue ----------------------------------------------------------
 // The statements that build the schema of the latest layout, in order.
 QStringList schema();
-// The same for the first layout (version 1), whose Main had no identity: the
-// layout older files arrive in, for the upgrade's tests and benchmark.
+// The same for an earlier layout (1: the first, whose Main had no identity;
+// 2: without the film's facts): the layouts older files arrive in, for the
+// upgrade's tests and benchmark.
+QStringList layoutSchema(int version);
 QStringList firstLayoutSchema();
+// A column that a later layout added to Main, as adding it declares it ("Year INTEGER").
+QString addedColumn(Col column);
+// What layout 3 added beside Main's five columns: the indexes of the views
+// by year and by director, and the directors' lookup list.
+QStringList filmFactsSchema();
 // The version a new catalogue records (the latest layout): bound into no
 // statement, as SQLite cannot bind a pragma's value.
 QString setLayoutVersion(int version);
 // A new entry: every column of Main, in table order, bound.
 QString insertEntry();
+// The same with the first layout's nine columns (an older file's entry).
+QString insertFirstLayoutEntry();
 // A value of a lookup list, bound.
 QString insertLookupValue(const QString &table);
 // The three options at their first-run values (Auto Add Actor off, Bookmark on, Full Report on).

@@ -111,7 +111,7 @@ void addFilmId(Connection &c, const Progress &progress)
         QStringList parts;
         for (const MainColumn &col : std::as_const(declared))
             parts << quoted(col.name)
-                         + (columnNamed(col.name) ? QStringLiteral(" TEXT COLLATE UNOCASE")
+                         + (columnNamed(col.name) ? QLatin1Char(' ') + QLatin1String(columnNamed(col.name)->type)
                                                   : (col.type.isEmpty() ? QString() : QLatin1Char(' ') + col.type));
         create = QStringLiteral("CREATE TABLE %1 (%2, %3 INTEGER PRIMARY KEY AUTOINCREMENT)")
                      .arg(quoted(mainName), parts.join(QStringLiteral(", ")), QLatin1String(kFilmId));
@@ -200,6 +200,71 @@ void addFilmId(Connection &c, const Progress &progress)
     }
 }
 
+bool hasSchemaObject(Connection &c, const char *type, const QString &name)
+{
+    return scalar(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ? COLLATE NOCASE"),
+                  {QLatin1String(type), name})
+        .isValid();
+}
+
+// The columns layout 3 added that Main lacks.
+QList<Col> missingFacts(Connection &c)
+{
+    QStringList present;
+    for (const MainColumn &col : mainTableColumns(c))
+        present << col.name;
+    QList<Col> missing;
+    for (const Column &col : mainColumns())
+        if (col.since == 3 && !present.contains(QLatin1String(col.name), Qt::CaseInsensitive))
+            missing << col.id;
+    return missing;
+}
+
+// The indexes and the table step 3 makes beside the columns, each with its kind and name.
+QList<std::pair<const char *, QString>> factObjects()
+{
+    static const QRegularExpression made(QStringLiteral(R"(^CREATE\s+(TABLE|INDEX)\s+(\w+))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QList<std::pair<const char *, QString>> objects;
+    for (const QString &statement : sql::filmFactsSchema()) {
+        const QRegularExpressionMatch m = made.match(statement);
+        objects.append({m.captured(1).compare(QLatin1String("TABLE"), Qt::CaseInsensitive) == 0 ? "table" : "index",
+                        m.captured(2)});
+    }
+    return objects;
+}
+
+bool lostFacts(Connection &c)
+{
+    if (!missingFacts(c).isEmpty())
+        return true;
+    for (const auto &[type, name] : factObjects())
+        if (!hasSchemaObject(c, type, name))
+            return true;
+    return false;
+}
+
+// Step 3: the film's facts. Each film gets the five columns, empty (Null):
+// adding a column writes no row, so this takes a moment whatever the
+// catalogue's size. The two view indexes are built over every film, and the
+// directors get their lookup list. Whatever of it the file already has (the
+// step runs again when another program dropped an index) is left as it is.
+void addFilmFacts(Connection &c, const Progress &progress)
+{
+    const QList<std::pair<const char *, QString>> objects = factObjects();
+    const QStringList statements = sql::filmFactsSchema();
+    const qint64 total = 1 + statements.size();
+    report(progress, 0, total);
+    for (Col col : missingFacts(c))
+        exec(c, QStringLiteral("ALTER TABLE Main ADD COLUMN %1").arg(sql::addedColumn(col)));
+    report(progress, 1, total);
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        if (!hasSchemaObject(c, objects[i].first, objects[i].second))
+            exec(c, statements[i]);
+        report(progress, 2 + i, total);
+    }
+}
+
 } // namespace
 
 const std::vector<Step> &steps()
@@ -207,6 +272,9 @@ const std::vector<Step> &steps()
     static const std::vector<Step> all{
         {2, QStringLiteral("Every film has an identity of its own, which never changes and is never given again."),
          [](Connection &c) { return !hasFilmId(c); }, addFilmId},
+        {3, QStringLiteral("Every film can keep its year, director, running time, the day you last saw it and its "
+                           "barcode."),
+         lostFacts, addFilmFacts},
     };
     return all;
 }

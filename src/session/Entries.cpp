@@ -486,7 +486,7 @@ Entries::Attempt Entries::mergeAndWrite(const EntryTexts &texts, Resolve resolve
                 continue;
         }
         columns.append(QLatin1String(col.name));
-        values.append(mine);
+        values.append(db::storedValue(col.id, texts[i]));
     }
     // Fields both changed wait for the user, who answers about the entry as stored when asked.
     if (!a.conflicts.isEmpty() && (resolve == Resolve::Ask || a.storedSignature != asked))
@@ -608,7 +608,7 @@ void Entries::StoreAsNewEntry(const EntryTexts &texts)
     try {
         rs.addNew();
         for (const db::Column &c : db::mainColumns())
-            rs.setValue(QLatin1String(c.name), db::storedText(c.id, texts[size_t(c.id)]));
+            rs.setValue(QLatin1String(c.name), db::storedValue(c.id, texts[size_t(c.id)]));
         rs.update();
     } catch (const db::DbError &) {
         skipping([&] { rs.cancelUpdate(); });
@@ -698,7 +698,8 @@ bool Entries::InsertEntry(const EntryTexts &texts)
         }
         rs.addNew();
         for (const db::Column &col : db::mainColumns())
-            rs.setValue(QLatin1String(col.name), texts[size_t(col.id)]);
+            rs.setValue(QLatin1String(col.name), col.since > 1 ? db::storedValue(col.id, texts[size_t(col.id)])
+                                                               : QVariant(texts[size_t(col.id)]));
         rs.update();
         added = true;
         t.commit();

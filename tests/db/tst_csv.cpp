@@ -80,8 +80,14 @@ QList<db::Film> hardFilms()
     nulls[db::Col::MediaNo] = "000003";
     nulls[db::Col::Title] = "Only a title";
     db::Film empties{"000004", "", "", "Empty texts", "", "", "", "", ""};
+    db::Film casablanca = film("000001", "Casablanca");
+    casablanca[db::Col::Year] = "1942";
+    casablanca[db::Col::Director] = "Michael Curtiz";
+    casablanca[db::Col::RunningTime] = "102";
+    casablanca[db::Col::Seen] = "2026-11-30";
+    casablanca[db::Col::Barcode] = "0012569123453";
     return {
-        film("000001", "Casablanca"),
+        casablanca,
         {"000002", "DVD", "***½", "\"Quoted\", with a comma", "Film-Noir", "PG", "Zoë Ölund", "Ångström, A.",
          "Line one\r\nline two\nline three; \"quoted\"\ttab"},
         nulls,
@@ -378,13 +384,15 @@ private slots:
     {
         QTest::addColumn<QString>("header");
         QTest::addColumn<QStringList>("targets");
-        QTest::newRow("the program's own") << db::mainColumnNames().join(',') << db::mainColumnNames();
+        QTest::newRow("the program's own") << db::csv::csvNames().join(',') << db::mainColumnNames();
+        QTest::newRow("the program's own before the film's facts")
+            << db::mainColumnNames(1).join(',') << db::mainColumnNames(1);
         QTest::newRow("captions and case")
             << "MEDIANO NO.,media type,Leading Actor,supporting actor,TITLE"
             << QStringList{"MediaNo", "MediaType", "Actor1", "Actor2", "Title"};
         QTest::newRow("other programs")
             << "Film Title,Genre,MPAA Rating,Cast,Summary,Format,Your Rating,Year,Media Number"
-            << QStringList{"Title", "Category", "Rated", "Cast", "Description", "MediaType", "Rating", "", "MediaNo"};
+            << QStringList{"Title", "Category", "Rated", "Cast", "Description", "MediaType", "Rating", "Year", "MediaNo"};
         QTest::newRow("others' names give way to the program's")
             << "Genre,Category,Actors,Actor1,Plot,Certification"
             << QStringList{"", "Category", "", "Actor1", "Description", "Rated"};
@@ -402,7 +410,7 @@ private slots:
         for (const db::csv::ColumnPlan &c : plan.columns)
             got << db::csv::targetName(c.target);
         QCOMPARE(got, targets);
-        QCOMPARE(plan.ownLayout, targets == db::mainColumnNames());
+        QCOMPARE(plan.ownLayout, targets == db::mainColumnNames() || targets == db::mainColumnNames(1));
     }
 
     void aChosenTargetLeavesTheColumnThatHadIt()
@@ -433,10 +441,13 @@ private slots:
             QVERIFY(!r.cancelled);
         }
         const QByteArray bytes = readFile(csv);
-        QVERIFY(bytes.startsWith(db::mainColumnNames().join(',').toUtf8() + "\r\n"));
-        QVERIFY(bytes.contains("\r\n'000003,,,Only a title,,,,,\r\n"));
-        QVERIFY(bytes.contains("\r\n'000004,\"\",\"\",Empty texts,\"\",\"\",\"\",\"\",\"\"\r\n"));
-        QVERIFY(bytes.contains("\r\n'000005,DVD,'-,'+1,'-30-,'@x,'Round Midnight,'''=x,'007\r\n"));
+        QVERIFY(bytes.startsWith("MediaNo,MediaType,Rating,Title,Category,Rated,Actor1,Actor2,Description,Year,"
+                                 "Director,Running Time,Seen,Barcode\r\n"));
+        QVERIFY(bytes.contains("\r\n'000003,,,Only a title,,,,,,,,,,\r\n"));
+        QVERIFY(bytes.contains("\r\n'000004,\"\",\"\",Empty texts,\"\",\"\",\"\",\"\",\"\",,,,,\r\n"));
+        QVERIFY(bytes.contains("\r\n'000005,DVD,'-,'+1,'-30-,'@x,'Round Midnight,'''=x,'007,,,,,\r\n"));
+        // The facts: numbers as numbers, the day seen as YYYY-MM-DD, a barcode's leading zero kept.
+        QVERIFY(bytes.contains(",1942,Michael Curtiz,102,2026-11-30,'0012569123453\r\n"));
         // For Excel, the same with a byte-order mark in front.
         {
             db::Connection c;
@@ -482,7 +493,7 @@ private slots:
         QCOMPARE(plan.sample.size(), 4);
         QCOMPARE(plan.sample[1][0], QString("The \"Third\" Man"));
         QCOMPARE(plan.columns[plan.columnOf(Target::Rating)].ratingOutOf, 10);
-        QCOMPARE(plan.columnOf(Target::None), 1); // the year
+        QCOMPARE(plan.columnOf(Target::Year), 1);
 
         const db::csv::ImportSummary s = importInto(fx.catalogue(), csv);
         QCOMPARE(s.imported, 4);
@@ -500,12 +511,13 @@ private slots:
         }
         QCOMPARE(got, QStringList({
                           "000041|DVD|****½|Casablanca|Romance|PG|Humphrey Bogart|Ingrid Bergman|"
-                          "A nightclub owner; an old flame.",
+                          "A nightclub owner; an old flame.|1942|<null>|<null>|<null>|<null>",
                           "000042|Blu-r|****|The \"Third\" Man|Film Noir|PG|Joseph Cotten|Orson Welles|"
-                          "Vienna after the war.\r\nRuins and zithers.",
-                          "000043|VHS|***½|Metropolis|Science Fiction|U|Brigitte Helm|<null>|<null>",
+                          "Vienna after the war.\r\nRuins and zithers.|1949|<null>|<null>|<null>|<null>",
+                          "000043|VHS|***½|Metropolis|Science Fiction|U|Brigitte Helm|<null>|<null>|1927|<null>|<null>|"
+                          "<null>|<null>",
                           "000044|4K UH|<null>|Amélie|Comedy|15|Audrey Tautou|Mathieu Kassovitz|"
-                          "A shy waitress in Montmartre.",
+                          "A shy waitress in Montmartre.|2001|<null>|<null>|<null>|<null>",
                       }));
         QCOMPARE(s.firstFilmId, 2);
         QCOMPARE(s.lookupsAdded[0], QStringList({"Humphrey Bogart", "Ingrid Bergman", "Joseph Cotten", "Orson Welles",
@@ -607,8 +619,8 @@ private slots:
                                             << QStringList{"Column 1=Title"} << qint64(1) << QStringList{"Heat"};
         QTest::newRow("a title column") << QByteArray("Title\r\nHeat\r\nAlien\r\n") << true << ','
                                         << QStringList{"Title=Title"} << qint64(2) << QStringList{"Heat"};
-        QTest::newRow("names over numbers") << QByteArray("Film name,Year\nHeat,1995\nAlien,1979\n") << true << ','
-                                            << QStringList{"Film name=", "Year="} << qint64(2) << QStringList{"Heat", "1995"};
+        QTest::newRow("names over numbers") << QByteArray("Film name,Discs\nHeat,2\nAlien,1\n") << true << ','
+                                            << QStringList{"Film name=", "Discs="} << qint64(2) << QStringList{"Heat", "2"};
         QTest::newRow("numbers and titles") << QByteArray("000018,Heat\n000019,Alien,DVD\n") << false << ','
                                             << QStringList{"Column 1=", "Column 2=", "Column 3="} << qint64(1)
                                             << QStringList{"000018", "Heat"};

@@ -108,7 +108,7 @@ private slots:
         QVERIFY(!rs.value("Description").isNull());
         QCOMPARE(rs.value("Description").toString(), QString());
         QVERIFY_DBERROR(rs.value("NoSuchColumn"), db::ErrItemNotFound);
-        QCOMPARE(rs.fieldNames().size(), 9);
+        QCOMPARE(rs.fieldNames(), db::mainColumnNames());
     }
 
     void bookmarksOutliveReopeningButNotTheirRow()

@@ -35,14 +35,15 @@ namespace up = db::upgrade;
 
 namespace {
 
-const QString kBackup = QStringLiteral("Cinefile (before upgrade to 2).mdb");
+const QString kBackup = QStringLiteral("Cinefile (before upgrade to 3).mdb");
 
-// Every value of Main exactly as stored (its type and its bytes), each row
-// led by what identifies it (the row id before the upgrade, FilmId after).
-QStringList mainDump(const QString &file, const QString &key)
+// Every value of Main's columns of a layout exactly as stored (its type and
+// its bytes), each row led by what identifies it (the row id before the
+// upgrade, FilmId after).
+QStringList mainDump(const QString &file, const QString &key, int layout = 1)
 {
     QStringList values;
-    for (const QString &c : db::mainColumnNames())
+    for (const QString &c : db::mainColumnNames(layout))
         values << QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(c);
     QStringList out;
     for (const QVariantList &r :
@@ -88,16 +89,33 @@ QByteArray hashOf(const QString &file)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// How many films have none of the facts (Null in each of the five).
+int filmsWithoutFacts(const QString &file)
+{
+    QStringList none;
+    for (const db::Column &c : db::mainColumns())
+        if (c.since == 3)
+            none << QStringLiteral("%1 IS NULL").arg(QLatin1String(c.name));
+    return rowsOf(file, "SELECT count(*) FROM Main WHERE " + none.join(" AND ")).value(0).value(0).toInt();
+}
+
 // Films with what other tools and years of use leave in a catalogue: Nulls,
-// long text, letters beyond ASCII, bytes that are no text, a gap in the rows.
-void layOddFilms(const QString &path, int version)
+// long text, letters beyond ASCII, bytes that are no text, a gap in the rows;
+// laid in a layout (with its facts in the third), marked with version.
+void layOddFilms(const QString &path, int version, int layout = 1)
 {
     db::Film nothing;
     nothing[db::Col::MediaNo] = QStringLiteral("000002");
-    QList<db::Film> films{film("000001", "Amélie"), nothing,
-                          film("000003", "Blob"),   film("000004", "Bad bytes"),
-                          film("000005", "Gone"),   film("000006", "東京物語 🎬")};
-    layFirstLayout(path, films, version);
+    db::Film kong = film("000001", "Amélie");
+    kong[db::Col::Year] = "1933";
+    kong[db::Col::Director] = "Merian C. Cooper";
+    kong[db::Col::RunningTime] = "100";
+    kong[db::Col::Seen] = "2026-01-02";
+    kong[db::Col::Barcode] = "0012345678905";
+    QList<db::Film> films{kong,                   nothing,
+                          film("000003", "Blob"), film("000004", "Bad bytes"),
+                          film("000005", "Gone"), film("000006", "東京物語 🎬")};
+    layLayout(path, films, layout, version);
     db::Connection c;
     c.open(path);
     c.execute("UPDATE Main SET Description = ? WHERE MediaNo = '000001'", {QString(100000, QLatin1Char('x'))});
@@ -139,18 +157,27 @@ private slots:
     void eachStepRunsFromEveryEarlierVersionKeepingEveryValue_data()
     {
         QTest::addColumn<int>("version");
+        QTest::addColumn<int>("layout"); // the layout the file really has
         QTest::addColumn<bool>("lostIdentity");
-        QTest::newRow("unmarked") << 0 << false;
-        QTest::newRow("version 1") << 1 << false;
-        QTest::newRow("version 2 whose Main lost its identity") << 2 << true;
+        QTest::addColumn<QString>("dropped"); // an index or table of the facts another program dropped
+        QTest::addColumn<int>("steps");
+        QTest::newRow("unmarked") << 0 << 1 << false << "" << 2;
+        QTest::newRow("version 1") << 1 << 1 << false << "" << 2;
+        QTest::newRow("version 2") << 2 << 2 << false << "" << 1;
+        QTest::newRow("version 2 whose Main lost its identity") << 2 << 1 << true << "" << 2;
+        QTest::newRow("version 3 that lost the index by year") << 3 << 3 << false << "INDEX MainByYear" << 1;
+        QTest::newRow("version 3 that lost the directors' list") << 3 << 3 << false << "TABLE Directors" << 1;
     }
     void eachStepRunsFromEveryEarlierVersionKeepingEveryValue()
     {
         QFETCH(int, version);
+        QFETCH(int, layout);
         QFETCH(bool, lostIdentity);
+        QFETCH(QString, dropped);
+        QFETCH(int, steps);
         QTemporaryDir dir;
         const QString file = dir.filePath("Cinefile.mdb");
-        layOddFilms(file, version);
+        layOddFilms(file, version, layout);
         if (lostIdentity) {
             // Identities up to 50 were given before another program rebuilt Main without its identity.
             db::Connection c;
@@ -159,7 +186,12 @@ private slots:
             c.execute("DROP TABLE Counter");
             c.execute("INSERT INTO sqlite_sequence VALUES ('Main', 50)");
         }
-        const QStringList before = mainDump(file, "rowid"), others = otherTables(file);
+        if (!dropped.isEmpty()) {
+            db::Connection c;
+            c.open(file);
+            c.execute("DROP " + dropped);
+        }
+        const QStringList before = mainDump(file, "rowid", layout), others = otherTables(file);
         QCOMPARE(before.size(), 5);
 
         db::Connection c;
@@ -167,13 +199,13 @@ private slots:
         const up::Plan plan = up::plan(c);
         QCOMPARE(plan.from, std::max(version, 1));
         QVERIFY(!plan.newer());
-        QCOMPARE(plan.todo.size(), size_t(1));
-        QCOMPARE(plan.to(), 2);
+        QCOMPARE(plan.todo.size(), size_t(steps));
+        QCOMPARE(plan.to(), 3);
         QList<std::pair<qint64, qint64>> progress;
         const up::Result r = up::run(c, [&](qint64 done, qint64 total) { progress.append({done, total}); });
         QCOMPARE(r.from, std::max(version, 1));
-        QCOMPARE(r.to, 2);
-        QCOMPARE(r.done.size(), 1);
+        QCOMPARE(r.to, 3);
+        QCOMPARE(r.done.size(), steps);
         QCOMPARE(r.backup, QDir(dir.path()).filePath(kBackup));
         QVERIFY(progress.size() >= 2);
         QCOMPARE(progress.last().first, progress.last().second);
@@ -182,31 +214,58 @@ private slots:
         c.close();
 
         // Every value byte for byte, each film's row id its identity; the rest as it was.
-        QCOMPARE(mainDump(file, "FilmId"), before);
+        QCOMPARE(mainDump(file, "FilmId", layout), before);
         QCOMPARE(otherTables(file), others);
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), 3);
+        // The films of an older file have no facts yet.
+        QCOMPARE(filmsWithoutFacts(file), layout < 3 ? 5 : 4);
         // Main's columns, their order, types and comparison, and its indexes, as in a new catalogue.
         QCOMPARE(mainSchema(file).join('\n'), m_fresh);
+        QCOMPARE(rowsOf(file, "SELECT count(*) FROM Directors").value(0).value(0).toInt(), 0);
         QCOMPARE(rowsOf(file, "PRAGMA integrity_check").value(0).value(0).toString(), QString("ok"));
         // The copy kept is the file as it was.
-        QCOMPARE(mainDump(r.backup, "rowid"), before);
+        QCOMPARE(mainDump(r.backup, "rowid", layout), before);
         QCOMPARE(otherTables(r.backup), others);
         QCOMPARE(userVersion(r.backup), version);
-        // A new film gets an identity never given before.
+        // A new film gets an identity never given before, and its facts are kept as numbers, a date and digits.
         {
+            db::Film added = film("000007", "New");
+            added[db::Col::Year] = "2005";
+            added[db::Col::RunningTime] = "187";
+            added[db::Col::Seen] = "2026-12-13";
+            added[db::Col::Barcode] = "0012345678905";
+            QVariantList values;
+            for (const db::Column &col : db::mainColumns())
+                values << db::storedValue(col.id, added[col.id]);
             db::Connection w;
             w.open(file);
-            w.execute(db::sql::insertEntry(), {"000007", {}, {}, "New", {}, {}, {}, {}, {}});
+            w.execute(db::sql::insertEntry(), values);
         }
-        QCOMPARE(rowsOf(file, "SELECT FilmId FROM Main WHERE MediaNo = '000007'").value(0).value(0).toLongLong(),
-                 lostIdentity ? 51 : 7);
+        QCOMPARE(rowsOf(file, "SELECT FilmId, typeof(Year), typeof(RunningTime), Seen, Barcode FROM Main "
+                              "WHERE MediaNo = '000007'"),
+                 (QList<QVariantList>{{lostIdentity ? 51 : 7, "integer", "integer", "2026-12-13", "0012345678905"}}));
+    }
+
+    void theViewsByYearAndDirectorOpenFromTheirIndexes()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Cinefile.mdb");
+        db::createCatalogue(file, films::threeClassics());
+        db::Connection c;
+        c.open(file);
+        for (const char *field : {"Year", "Director"}) {
+            const QList<QVariantList> plan =
+                rowsOf(c, "EXPLAIN QUERY PLAN " + QLatin1String(db::viewForField(field)->sql));
+            QVERIFY2(plan.size() == 1 && plan[0].last().toString().contains(QStringLiteral("MainBy%1").arg(field)),
+                     qPrintable(plan.value(0).value(3).toString()));
+        }
     }
 
     void aNewerCatalogueIsRefusedAndLeftByteForByte()
     {
         Fixture fx;
         fx.lay(films::threeClassics());
-        fx.sql("PRAGMA user_version = 3");
+        fx.sql(QStringLiteral("PRAGMA user_version = %1").arg(up::kLatestVersion + 1));
         const QByteArray hash = hashOf(fx.catalogue());
         const QStringList files = QDir(fx.dir()).entryList(QDir::Files);
         fbt::reset();
@@ -230,7 +289,7 @@ private slots:
         {
             db::Connection c;
             c.open(file);
-            c.execute("PRAGMA user_version = 3");
+            c.execute(QStringLiteral("PRAGMA user_version = %1").arg(up::kLatestVersion + 1));
         }
         const QByteArray hash = hashOf(file);
         QProcess p;
@@ -247,7 +306,7 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(p.readAllStandardOutput().contains("Brought the catalogue up to date"));
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), 3);
         QVERIFY(QFile::exists(dir.filePath(kBackup)));
     }
 
@@ -265,7 +324,7 @@ private slots:
         QCOMPARE(fbt::boxes().size(), 2);
         QVERIFY2(fbt::boxes()[0].text.contains("has been brought up to date"), qPrintable(fbt::boxes()[0].text));
         QVERIFY(fbt::boxes()[1].text.contains("Another program replaced the catalogue file"));
-        QCOMPARE(userVersion(fx.catalogue()), 2);
+        QCOMPARE(userVersion(fx.catalogue()), 3);
         QCOMPARE(fx.session().entries().mainRecordset().recordCount(), 3);
     }
 
@@ -300,21 +359,27 @@ private slots:
 
     void aKillAtAnyPointLeavesTheOldFileOrTheNew_data()
     {
+        QTest::addColumn<int>("layout");
         QTest::addColumn<QString>("point");
         QTest::addColumn<bool>("upgraded");
-        QTest::newRow("after the copy is kept") << "backup" << false;
-        QTest::newRow("while the films are copied") << "copying" << false;
-        QTest::newRow("before the commit") << "steps" << false;
-        QTest::newRow("after the commit") << "committed" << true;
+        for (int layout : {1, 2}) {
+            const QByteArray from = layout == 1 ? "from version 1 " : "from version 2 ";
+            QTest::newRow(from + "after the copy is kept") << layout << "backup" << false;
+            QTest::newRow(from + "while the step works") << layout << "copying" << false;
+            QTest::newRow(from + "before the commit") << layout << "steps" << false;
+            QTest::newRow(from + "after the commit") << layout << "committed" << true;
+        }
     }
     void aKillAtAnyPointLeavesTheOldFileOrTheNew()
     {
+        QFETCH(int, layout);
         QFETCH(QString, point);
         QFETCH(bool, upgraded);
         QTemporaryDir dir;
         const QString file = dir.filePath("Cinefile.mdb");
-        layOddFilms(file, 0);
-        const QStringList before = mainDump(file, "rowid");
+        const int version = layout == 1 ? 0 : 2;
+        layOddFilms(file, version, layout);
+        const QStringList before = mainDump(file, "rowid", layout);
         const QString helper = QCoreApplication::applicationDirPath() + "/crashupgrade";
         QProcess p;
         p.start(helper, {file, point});
@@ -322,19 +387,22 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
         // Opened again (a journal left behind is rolled back): one file or the other, whole.
-        QCOMPARE(userVersion(file), upgraded ? 2 : 0);
-        QCOMPARE(mainDump(file, upgraded ? "FilmId" : "rowid"), before);
+        QCOMPARE(userVersion(file), upgraded ? 3 : version);
+        QCOMPARE(mainDump(file, upgraded ? "FilmId" : "rowid", layout), before);
+        QCOMPARE(rowsOf(file, "SELECT count(*) FROM pragma_table_info('Main')").value(0).value(0).toInt(),
+                 upgraded ? db::kMainColumnCount + 1 : int(db::mainColumnNames(layout).size()) + (layout > 1));
         QCOMPARE(rowsOf(file, "PRAGMA integrity_check").value(0).value(0).toString(), QString("ok"));
-        QCOMPARE(mainDump(QDir(dir.path()).filePath(kBackup), "rowid"), before);
+        QCOMPARE(mainDump(QDir(dir.path()).filePath(kBackup), "rowid", layout), before);
 
         // The next start finishes the work; an earlier copy is never replaced.
         p.start(helper, {file, "none"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(userVersion(file), 2);
-        QCOMPARE(mainDump(file, "FilmId"), before);
-        QCOMPARE(QFile::exists(QDir(dir.path()).filePath("Cinefile (before upgrade to 2 2).mdb")), !upgraded);
+        QCOMPARE(userVersion(file), 3);
+        QCOMPARE(mainDump(file, "FilmId", layout), before);
+        QCOMPARE(mainSchema(file).join('\n'), m_fresh);
+        QCOMPARE(QFile::exists(QDir(dir.path()).filePath("Cinefile (before upgrade to 3 2).mdb")), !upgraded);
     }
 
     void identitiesSurviveRepairDeletesCsvAndReopening()
@@ -343,7 +411,16 @@ private slots:
         const QString appPath = dir.path() + '/';
         const db::maintenance::Paths paths = db::maintenance::Paths::in(appPath);
         db::createCatalogue(paths.mdb, films::threeClassics());
-        const auto ids = [&] { return rowsOf(paths.mdb, "SELECT FilmId, MediaNo FROM Main ORDER BY FilmId"); };
+        {
+            db::Connection c;
+            c.open(paths.mdb);
+            c.execute("UPDATE Main SET Year = ?, Director = ?, RunningTime = ?, Seen = ?, Barcode = ? WHERE FilmId = 1",
+                      {1942, "Michael Curtiz", 102, "2026-11-30", "0012569123453"});
+        }
+        const auto ids = [&] {
+            return rowsOf(paths.mdb, "SELECT FilmId, MediaNo, Year, Director, RunningTime, Seen, Barcode FROM Main "
+                                     "ORDER BY FilmId");
+        };
         const auto repair = [&] {
             db::maintenance::writeBackup(paths);
             db::maintenance::removeWorkFile(paths);
@@ -356,7 +433,7 @@ private slots:
         // Repair/Compact.
         repair();
         QCOMPARE(ids(), three);
-        QCOMPARE(userVersion(paths.mdb), 2);
+        QCOMPARE(userVersion(paths.mdb), 3);
 
         // A bookmark (the saved position, the Bookmark button) finds its film after reopening.
         db::Bookmark mark;
@@ -442,15 +519,18 @@ private slots:
             c.open(file);
             up::run(c);
         }
-        const QStringList before = mainDump(file, "FilmId");
+        const QStringList before = mainDump(file, "FilmId", 3);
         db::Connection c;
         c.open(file);
         // Reading: every column by name, the identity among them (it asks for none of it).
         QSqlQuery all = c.prepare("Select * from Main order by Title, MediaNo");
         QVERIFY(all.exec());
         QVERIFY(all.next());
-        QCOMPARE(all.record().count(), 10);
+        QCOMPARE(all.record().count(), db::kMainColumnCount + 1);
         QCOMPARE(all.record().fieldName(9), QString("FilmId"));
+        QStringList read;
+        for (int i = 0; i < all.record().count(); ++i)
+            read << '"' + all.record().fieldName(i) + '"';
         all.finish();
         // Adding: the nine columns named; the file gives the identity.
         c.execute("INSERT INTO Main (MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description) "
@@ -458,11 +538,10 @@ private slots:
                   {"000008", "DVD", "***", "Added by the old program", {}, {}, {}, {}, {}});
         QCOMPARE(rowsOf(c, "SELECT FilmId FROM Main WHERE MediaNo = '000008'").value(0).value(0).toLongLong(), 7);
         // Saving and deleting: by row id (the identity), checked against the values as read.
-        const QString signature = "entry_signature(\"MediaNo\", \"MediaType\", \"Rating\", \"Title\", \"Category\", "
-                                  "\"Rated\", \"Actor1\", \"Actor2\", \"Description\", \"FilmId\")";
-        const QVariant read = rowsOf(c, "SELECT " + signature + " FROM Main WHERE rowid = 7").value(0).value(0);
+        const QString signature = "entry_signature(" + read.join(", ") + ")";
+        const QVariant readSignature = rowsOf(c, "SELECT " + signature + " FROM Main WHERE rowid = 7").value(0).value(0);
         c.execute("UPDATE Main SET \"Title\" = ? WHERE rowid = ? AND " + signature + " = ?",
-                  {"Saved by the old program", 7, read});
+                  {"Saved by the old program", 7, readSignature});
         QCOMPARE(rowsOf(c, "SELECT Title FROM Main WHERE FilmId = 7").value(0).value(0).toString(),
                  QString("Saved by the old program"));
         c.execute("DELETE FROM Main WHERE rowid = ?", {7});
@@ -473,8 +552,8 @@ private slots:
         db::maintenance::removeWorkFile(paths);
         db::maintenance::compactInto(paths);
         db::maintenance::swapIn(paths);
-        QCOMPARE(mainDump(file, "FilmId"), before);
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(mainDump(file, "FilmId", 3), before);
+        QCOMPARE(userVersion(file), 3);
         c.open(file);
         QVERIFY(up::hasFilmId(c));
         QVERIFY(!up::plan(c).needed());

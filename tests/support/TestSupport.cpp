@@ -42,7 +42,13 @@ QList<QVariantList> rowsOf(db::Connection &c, const QString &sql)
 
 void layFirstLayout(const QString &path, const QList<db::Film> &films, int userVersion)
 {
-    const QStringList schema = db::sql::firstLayoutSchema();
+    layLayout(path, films, 1, userVersion);
+}
+
+void layLayout(const QString &path, const QList<db::Film> &films, int layout, int userVersion)
+{
+    const QStringList schema = db::sql::layoutSchema(layout);
+    const QStringList columns = db::mainColumnNames(layout);
     db::Connection c;
     c.create(path);
     db::Transaction tr(c);
@@ -54,8 +60,13 @@ void layFirstLayout(const QString &path, const QList<db::Film> &films, int userV
         c.execute(db::sql::insertLookupValue(QStringLiteral("MediaType")), {v});
     c.execute(db::sql::kFirstOptions);
     c.execute(db::sql::kInsertReportTitle, {QStringLiteral("My Film Collection")});
-    for (const db::Film &f : films)
-        c.execute(db::sql::insertEntry(), QVariantList(f.values.cbegin(), f.values.cend()));
+    const QString insert = db::sql::insertRow(QStringLiteral("Main"), columns);
+    for (const db::Film &f : films) {
+        QVariantList values;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            values << db::storedValue(db::Col(i), f.values[size_t(i)]);
+        c.execute(insert, values);
+    }
     if (userVersion != 0)
         c.execute(db::sql::setLayoutVersion(userVersion));
     tr.commit();

@@ -37,6 +37,8 @@ QList<QVariantList> rowsOf(const QString &file, const QString &sql);
 // path, as the program laid it before files recorded their version; marked
 // with userVersion (0: unmarked, as such files are).
 void layFirstLayout(const QString &path, const QList<db::Film> &films, int userVersion = 0);
+// The same in any earlier layout (1, 2, ...): its schema and the columns its Main had.
+void layLayout(const QString &path, const QList<db::Film> &films, int layout, int userVersion);
 
 // A selection written in the report engine's formula grammar ("{Main.TITLE}
 // >= 'B' AND {Main.TITLE} <= 'Mz'"; empty for none), so a test can compare

@@ -25,9 +25,10 @@ using db::csv::Target;
 namespace {
 
 // The choices of a target combo, in this order.
-constexpr Target kTargets[] = {Target::None,  Target::MediaNo, Target::MediaType, Target::Rating,
-                               Target::Title, Target::Category, Target::Rated,   Target::Actor1,
-                               Target::Actor2, Target::Cast,    Target::Description};
+constexpr Target kTargets[] = {Target::None,        Target::MediaNo,  Target::MediaType,   Target::Rating,
+                               Target::Title,       Target::Category, Target::Rated,       Target::Actor1,
+                               Target::Actor2,      Target::Cast,     Target::Description, Target::Year,
+                               Target::Director,    Target::RunningTime, Target::Seen,     Target::Barcode};
 
 QString targetCaption(Target t)
 {

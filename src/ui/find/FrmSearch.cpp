@@ -126,7 +126,8 @@ FrmSearch::FrmSearch(CatalogueSession &session, QWidget *parent) : QDialog(paren
 
     for (const db::Column *c : searchFields())
         CmbField->addItem(QLatin1String(c->searchCaption));
-    CmbField->setCurrentIndex(0);
+    // The list opens on the category, as it always has (no longer first of the names).
+    CmbField->setCurrentIndex(std::max(0, CmbField->findText(QLatin1String(db::column(db::Col::Category).searchCaption))));
     SetFieldTag();
     look::nameForScreenReaders(this);
     look::sizeToDesign(this, QSize(TwipsToPixels(6690), TwipsToPixels(2910)));

@@ -87,7 +87,7 @@ private slots:
         FrmBrowse *b = w->browseWindow();
         QVERIFY(b && b->isVisible());
         QCOMPARE(b->windowTitle(), QString("The Reelquist "));
-        QCOMPARE(b->Grid1->model()->columnCount(), 9);
+        QCOMPARE(b->Grid1->model()->columnCount(), db::kMainColumnCount);
         QCOMPARE(b->Grid1->model()->headerData(0, Qt::Horizontal).toString(), QString("MediaNo No."));
         QCOMPARE(b->Grid1->model()->headerData(8, Qt::Horizontal).toString(), QString("Description"));
         QCOMPARE(column(b->model(), 0), QStringList({"000001", "000002", "000003", "000004", "000005"}));

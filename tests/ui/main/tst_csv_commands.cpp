@@ -118,7 +118,8 @@ private slots:
         w->mnuFileExportCsv->trigger();
 
         const QStringList lines = linesOf(path + QStringLiteral(".csv"));
-        QCOMPARE(lines.value(0), QStringLiteral("MediaNo,MediaType,Rating,Title,Category,Rated,Actor1,Actor2,Description"));
+        QCOMPARE(lines.value(0), QStringLiteral("MediaNo,MediaType,Rating,Title,Category,Rated,Actor1,Actor2,Description,"
+                                                "Year,Director,Running Time,Seen,Barcode"));
         QStringList got;
         for (const QString &line : lines.mid(1))
             got << line.section(QLatin1Char(','), 3, 3);
@@ -290,7 +291,8 @@ private slots:
         onImportWindow([&](FrmCsvImport *d) {
             QCOMPARE(FrmCsvImport::targetCaptions(),
                      QStringList({"(not imported)", "Media No.", "Media Type", "Rating", "Title", "Category", "Rated",
-                                  "Leading Actor", "Supporting Actor", "Both actors (first two names)", "Description"}));
+                                  "Leading Actor", "Supporting Actor", "Both actors (first two names)", "Description",
+                                  "Year", "Director", "Running Time", "Seen", "Barcode"}));
             QAccessibleInterface *table = QAccessible::queryAccessibleInterface(d->Columns);
             QVERIFY(table && table->tableInterface());
             QAccessibleTableInterface *cells = table->tableInterface();

@@ -122,9 +122,13 @@ private slots:
         fx.lay(kFilms);
         FrmMain *w = fx.openMain();
         QApplication::setActiveWindow(w);
-        const QList<QWidget *> order{w->txtMediaNo, w->CmbMediaType, w->txtRating, w->txtTitle, w->CmbCategory,
-                                     w->CmbRated, w->CmbActor1, w->CmbActor2, w->txtDescription, w->CmdAdd,
-                                     w->CmdDelete, w->CmdSearch, w->CmdPrev, w->CmdNext, w->CmdUpdate};
+        const auto facts = w->entryFields();
+        QList<QWidget *> order{w->txtMediaNo, w->CmbMediaType, w->txtRating, w->txtTitle, w->CmbCategory,
+                               w->CmbRated, w->CmbActor1, w->CmbActor2, w->txtDescription};
+        // The film's facts after the description, in table order, then the buttons.
+        for (db::Col c : {db::Col::Year, db::Col::Director, db::Col::RunningTime, db::Col::Seen, db::Col::Barcode})
+            order << facts[size_t(c)];
+        order << QList<QWidget *>{w->CmdAdd, w->CmdDelete, w->CmdSearch, w->CmdPrev, w->CmdNext, w->CmdUpdate};
         w->txtMediaNo->setFocus();
         for (int i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -377,7 +377,7 @@ private slots:
         w->txtMediaNo->setFocus();
         for (int i = 0; i < 9; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w->CmdAdd); // out of the description
+        QCOMPARE(QApplication::focusWidget(), w->entryFields()[size_t(db::Col::Year)]); // out of the description
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), w->txtDescription);
         QVERIFY(!w->RecordChanged);
