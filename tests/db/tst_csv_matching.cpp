@@ -166,6 +166,31 @@ private slots:
         QCOMPARE(got, targets);
     }
 
+    // The facts as a file writes them are stored as the program keeps them;
+    // what is none of them is left empty, and the summary says so.
+    void factsAreStoredAsTheProgramKeepsThem()
+    {
+        Fixture fx;
+        fx.lay();
+        const QString csv = fx.dir() + "/in.csv";
+        writeFile(csv, "Title,Released,Length,Date Watched,UPC,Directed by\n"
+                       "Alien,25 May 1979,1:57,2024/3/2,0 12345-67890 5,\"Ridley Scott; Another\"\n"
+                       "Brazil,soon,long,last week,n/a,\n");
+        const db::csv::ImportSummary s = importInto(fx.catalogue(), csv, Matches::Add);
+        QCOMPARE(filmsOf(fx.catalogue(), {"Title", "Year", "RunningTime", "Seen", "Barcode", "Director"}),
+                 QStringList({"Alien|1979|117|2024-03-02|012345678905|Ridley Scott", "Brazil|||||"}));
+        QCOMPARE(fx.scalar("SELECT count(*) FROM Main WHERE Year IS NULL AND RunningTime IS NULL AND Seen IS NULL "
+                           "AND Barcode IS NULL AND Director IS NULL")
+                     .toInt(),
+                 1);
+        const QString said = db::csv::describe(s).join('\n');
+        for (const char *line : {"1 value of Year was not a year and left empty (line 3: soon).",
+                                 "1 value of Running Time was not a running time in minutes and left empty (line 3: long).",
+                                 "1 value of Seen was not a date and left empty (line 3: last week).",
+                                 "1 value of Barcode was not a barcode's digits and left empty (line 3: n/a)."})
+            QVERIFY2(said.contains(QLatin1String(line)), qPrintable(said));
+    }
+
     // By media number where the file has one, else by title and year (case
     // and accents aside); remakes stay apart; a film without a year takes the
     // row's; a row without a year and several films of its title is left out.
