@@ -95,7 +95,7 @@ void generate(const QString &path, int n)
     const char *const rated[] = {"U", "PG", "12", "15", "18", "PG-13", "R"};
     r.exec("BEGIN");
     sqlite3_stmt *ins = r.prepare(QStringLiteral("INSERT INTO Main (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                      .arg(db::mainColumnNames().join(QStringLiteral(", "))));
+                                      .arg(db::mainColumnNames(1).join(QStringLiteral(", "))));
     const auto bind = [&](int i, const QByteArray &v) {
         const int roll = pick(100);
         if (roll < 2)
@@ -266,5 +266,112 @@ int benchCsv(int size, const QString &dir)
     QFile::remove(target);
     QFile::remove(ours);
     QFile::remove(base);
+    return 0;
+}
+
+// An import that updates the films it matches by title and year: a file of
+// Letterboxd's ratings layout (Date,Name,Year,Letterboxd URI,Rating), one row
+// per film of the catalogue with another rating, imported with
+// Matches::Update (planImport + importFile) into a copy of the catalogue;
+// beside a baseline that looks each film up by title and year through the
+// title index and updates its rating by its identity, with two prepared
+// statements in one transaction, from the same rows held in memory.
+int benchCsvMatches(int size, const QString &dir)
+{
+    const QString home = dir + QStringLiteral("/csv-%1/").arg(size);
+    QDir().mkpath(home);
+    const QString source = home + QStringLiteral("source.mdb");
+    if (!QFile::exists(source)) {
+        std::fprintf(stderr, "generating %d films...\n", size);
+        generate(source, size);
+    }
+    // The films with a year each, and the file naming them.
+    const QString dated = home + QStringLiteral("dated.mdb"), csv = home + QStringLiteral("ratings.csv");
+    QFile::remove(dated);
+    QFile::copy(source, dated);
+    struct Row {
+        QByteArray title, stars;
+        int year;
+    };
+    std::vector<Row> rows;
+    {
+        Raw r(dated);
+        r.exec("UPDATE Main SET Year = 1900 + FilmId % 120");
+        sqlite3_stmt *st = r.prepare(QStringLiteral("SELECT Title, Year, FilmId FROM Main ORDER BY FilmId"));
+        QByteArray out("Date,Name,Year,Letterboxd URI,Rating\r\n");
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QByteArray title(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+            const int year = sqlite3_column_int(st, 1);
+            const int halves = 1 + int(sqlite3_column_int64(st, 2) % 10); // 0.5 to 5 stars
+            out += "2024-01-01,";
+            db::csv::appendField(out, title);
+            out += ',' + QByteArray::number(year) + ",https://boxd.it/x," + QByteArray::number(halves / 2.0) + "\r\n";
+            QByteArray stars = QByteArray(halves / 2, '*');
+            if (halves % 2)
+                stars += "\xC2\xBD";
+            rows.push_back({title, stars, year});
+        }
+        sqlite3_finalize(st);
+        QFile f(csv);
+        if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size())
+            std::fprintf(stderr, "warning: %s could not be written\n", qPrintable(csv));
+    }
+    const QString target = home + QStringLiteral("target.mdb");
+    const auto fresh = [&] {
+        QFile::remove(target);
+        QFile::copy(dated, target);
+    };
+    const int reps = qEnvironmentVariableIntValue("BENCH_CSV_REPS") > 0 ? qEnvironmentVariableIntValue("BENCH_CSV_REPS") : 3;
+    QList<double> ours, base;
+    qint64 matched = 0, updatedBase = 0;
+    const auto ourRun = [&] {
+        fresh();
+        ours << timed([&] {
+            db::Connection c;
+            c.open(target);
+            db::csv::ImportPlan plan = db::csv::planImport(csv);
+            plan.matches = db::csv::Matches::Update;
+            matched = db::csv::importFile(c, plan).matched;
+        });
+    };
+    const auto baseRun = [&] {
+        fresh();
+        base << timed([&] {
+            Raw r(target);
+            r.exec("BEGIN IMMEDIATE");
+            sqlite3_stmt *find = r.prepare(QStringLiteral("SELECT FilmId FROM Main WHERE Title = ? AND Year = ? LIMIT 1"));
+            sqlite3_stmt *set = r.prepare(QStringLiteral("UPDATE Main SET Rating = ? WHERE FilmId = ?"));
+            updatedBase = 0;
+            for (const Row &row : rows) {
+                sqlite3_bind_text(find, 1, row.title.constData(), int(row.title.size()), SQLITE_STATIC);
+                sqlite3_bind_int(find, 2, row.year);
+                if (sqlite3_step(find) == SQLITE_ROW) {
+                    sqlite3_bind_text(set, 1, row.stars.constData(), int(row.stars.size()), SQLITE_STATIC);
+                    sqlite3_bind_int64(set, 2, sqlite3_column_int64(find, 0));
+                    sqlite3_step(set);
+                    sqlite3_reset(set);
+                    ++updatedBase;
+                }
+                sqlite3_reset(find);
+            }
+            sqlite3_finalize(find);
+            sqlite3_finalize(set);
+            r.exec("COMMIT");
+        });
+    };
+    for (int rep = 0; rep < reps; ++rep) {
+        if (rep % 2 == 0) {
+            ourRun();
+            baseRun();
+        } else {
+            baseRun();
+            ourRun();
+        }
+    }
+    if (matched != size)
+        std::fprintf(stderr, "warning: %lld of %d rows matched (baseline found %lld)\n", qlonglong(matched), size,
+                     qlonglong(updatedBase));
+    report("CSV import, update matches", size, ours, base);
+    QFile::remove(target);
     return 0;
 }

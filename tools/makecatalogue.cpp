@@ -2,7 +2,7 @@
 // a catalogue and a CSV file.
 //   reelquist-catalogue [--demo] [--if-missing] PATH
 //   reelquist-catalogue --export-csv CATALOGUE FILE
-//   reelquist-catalogue --import-csv CATALOGUE FILE
+//   reelquist-catalogue --import-csv CATALOGUE FILE [--matches add|update|skip]
 //   reelquist-catalogue --help | --version
 // Never replaces an existing catalogue: with --if-missing an existing one is
 // simply left alone, without it the tool refuses.
@@ -10,6 +10,7 @@
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
 #include "db/Upgrade.h"
+#include "db/CsvMatching.h"
 #include "db/CsvTransfer.h"
 #include "db/DbError.h"
 #include "db/MainTable.h"
@@ -24,8 +25,10 @@
 namespace {
 
 // The whole catalogue in title order, or a file's rows into it with the
-// columns matched by name and rows whose media number is taken skipped.
-int transfer(const QString &option, const QString &catalogue, const QString &file)
+// columns matched by name, rows whose media number is taken skipped, and rows
+// that match a film added, written into it or left out as `matches` says.
+int transfer(const QString &option, const QString &catalogue, const QString &file,
+             db::csv::Matches matches = db::csv::Matches::Add)
 {
     try {
         db::Connection c;
@@ -50,6 +53,7 @@ int transfer(const QString &option, const QString &catalogue, const QString &fil
         }
         db::csv::ImportPlan plan = db::csv::planImport(file);
         plan.untitled = db::csv::Untitled::Import; // there is no one to ask; the summary names them
+        plan.matches = matches;
         for (const db::csv::ColumnPlan &col : plan.columns)
             std::printf("  %-24s -> %s\n", qPrintable(col.header),
                         col.target == db::csv::Target::None ? "(not imported)"
@@ -73,6 +77,35 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && (args[0] == QLatin1String("--export-csv") || args[0] == QLatin1String("--import-csv")))
         return transfer(args[0], args[1], args[2]);
+    // --import-csv CATALOGUE FILE --matches WORD (or --matches=WORD), the choice before or after the files.
+    if (args.contains(QStringLiteral("--import-csv"))) {
+        QStringList rest = args;
+        QString word;
+        bool given = false;
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            if (rest[i].startsWith(QLatin1String("--matches="))) {
+                word = rest[i].mid(10);
+                given = true;
+                rest.removeAt(i);
+                break;
+            }
+            if (rest[i] == QLatin1String("--matches") && i + 1 < rest.size()) {
+                word = rest[i + 1];
+                given = true;
+                rest.remove(i, 2);
+                break;
+            }
+        }
+        if (given && rest.size() == 3 && rest[0] == QLatin1String("--import-csv")) {
+            const std::optional<db::csv::Matches> matches = db::csv::matchesFromWord(word);
+            if (!matches) {
+                std::fprintf(stderr, "reelquist-catalogue: --matches takes add, update or skip, not '%s'\n",
+                             qPrintable(word));
+                return 2;
+            }
+            return transfer(rest[0], rest[1], rest[2], *matches);
+        }
+    }
     if (args.contains(QStringLiteral("--version"))) {
         std::printf("%s", qPrintable(commandline::versionNotice(QStringLiteral("reelquist-catalogue"))));
         return 0;
@@ -85,8 +118,10 @@ int main(int argc, char *argv[])
     for (const QString &arg : std::as_const(args)) {
         if (!problem.isEmpty() || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("--help") || arg == QLatin1String("-h"))
             continue;
-        if (arg == QLatin1String("--export-csv") || arg == QLatin1String("--import-csv"))
+        if (arg == QLatin1String("--export-csv"))
             problem = QStringLiteral("%1 needs a CATALOGUE and a FILE, and nothing else").arg(arg);
+        else if (arg == QLatin1String("--import-csv") || arg.startsWith(QLatin1String("--matches")))
+            problem = QStringLiteral("--import-csv needs a CATALOGUE and a FILE, and at most --matches add, update or skip");
         else
             problem = QStringLiteral("unknown option '%1'").arg(arg);
     }
@@ -97,8 +132,15 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "reelquist-catalogue: %s\n", qPrintable(problem));
         std::fprintf(help ? stdout : stderr, "usage: reelquist-catalogue [--demo] [--if-missing] PATH\n"
                              "       reelquist-catalogue --export-csv CATALOGUE FILE\n"
-                             "       reelquist-catalogue --import-csv CATALOGUE FILE\n"
-                             "       reelquist-catalogue --help | --version\n");
+                             "       reelquist-catalogue --import-csv CATALOGUE FILE [--matches add|update|skip]\n"
+                             "       reelquist-catalogue --help | --version\n"
+                             "\n"
+                             "A row of an imported file matches a film of the catalogue by its media number\n"
+                             "when the file has one, else by its title and year (case and accents aside).\n"
+                             "  --matches add      add every row, matching or not (the default)\n"
+                             "  --matches update   write the row's values into the film it matches, and add\n"
+                             "                     the rest; the date seen keeps the later of the two\n"
+                             "  --matches skip     leave out the rows that match a film, and add the rest\n");
         return help ? 0 : 2;
     }
     const QString path = args.first();

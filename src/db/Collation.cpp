@@ -215,6 +215,16 @@ QString catalogueTextKey(const QString &text)
     return QString::fromUcs4(key.data(), qsizetype(key.size()));
 }
 
+QString cataloguePrimaryKey(const QString &text)
+{
+    const QList<uint> ucs4 = text.toUcs4();
+    std::u32string key;
+    key.reserve(size_t(ucs4.size()));
+    for (uint c : ucs4)
+        key.push_back(primaryWeight(c));
+    return QString::fromUcs4(key.data(), qsizetype(key.size()));
+}
+
 bool registerCatalogueFunctions(sqlite3 *handle, bool directOnly)
 {
     if (!handle)

@@ -24,6 +24,10 @@ int compareCataloguePrefix(const QString &text, const QString &prefix);
 // finds them equal, for sets and hashes of catalogue texts.
 QString catalogueTextKey(const QString &text);
 
+// A key that is the same for two texts that differ at most in case and
+// accents (the collation's first level): "Amélie" and "AMELIE" share it.
+QString cataloguePrimaryKey(const QString &text);
+
 // Registers the collation and the matching LIKE on one SQLite connection.
 // directOnly keeps LIKE out of anything stored in the file (triggers, views,
 // CHECK constraints, indexes): the program's own connections ask for that,

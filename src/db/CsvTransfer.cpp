@@ -4,6 +4,7 @@
 #include "db/Collation.h"
 #include "db/Connection.h"
 #include "db/Csv.h"
+#include "db/CsvMatching.h"
 #include "db/DbError.h"
 #include "db/FileSync.h"
 #include "db/LookupTables.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -198,6 +200,13 @@ const Synonyms kSynonyms[] = {
     {Target::Actor2, "supporting actor|actor 2"},
     {Target::Cast, "cast|actors|starring"},
     {Target::Description, "plot|summary|synopsis|overview"},
+    // The facts as film sites and other programs name them (Letterboxd,
+    // IMDb, shops' and scanners' lists).
+    {Target::Year, "released|release date|release year|year released|date released|year of release"},
+    {Target::Director, "directors|directed by"},
+    {Target::RunningTime, "runtime|runtime mins|runtime minutes|running time mins|length|length mins|duration"},
+    {Target::Seen, "watched date|date watched|watched on|last seen|last watched|date seen|last viewed"},
+    {Target::Barcode, "upc|ean|ean 13|upc ean|ean upc|gtin|barcode number"},
 };
 
 // A number written plainly, as a rating or a media number may be: 7, 7.5, 7,5.
@@ -243,6 +252,124 @@ QStringList castNames(const QString &list)
 Col colOf(Target t)
 {
     return Col(int(t) - 1);
+}
+
+// ---- facts and matches ------------------------------------------------------------
+
+// The films an import's rows may match: by media number through the
+// catalogue's index of them, else by title and year through a FilmIndex read
+// once, which the films the import adds join.
+class FilmMatcher {
+public:
+    struct Found {
+        qint64 filmId = -1;
+        bool byNumber = false;
+        bool ambiguous = false;
+    };
+
+    FilmMatcher(sqlite3 *h, Matches matches)
+        : m_byNumber(h, sql::kFilmByMediaNo), m_stored(h, sql::entryById()), m_matches(matches)
+    {
+        Statement count(h, sql::kEntryCount);
+        const QString reading = QStringLiteral("The catalogue could not be read");
+        if (count.step(reading))
+            m_index.reserve(sqlite3_column_int64(count.get(), 0));
+        Statement all(h, sql::filmsToMatch());
+        while (all.step(reading))
+            m_index.add(sqlite3_column_int64(all.get(), 0), all.text(1), sqlite3_column_int(all.get(), 2));
+    }
+
+    // A row with a media number matches the film of that number (but when
+    // rows are added all the same: a number taken is a duplicate, skipped
+    // or renumbered); a row without one matches by title and year.
+    Found find(const std::array<QString, kMainColumnCount> &v, const QString &where)
+    {
+        Found f;
+        const QString number = v[size_t(Col::MediaNo)].trimmed();
+        if (!number.isEmpty()) {
+            if (m_matches == Matches::Add)
+                return f;
+            m_byNumber.bind(1, storedText(Col::MediaNo, number));
+            if (m_byNumber.step(where))
+                f.filmId = sqlite3_column_int64(m_byNumber.get(), 0);
+            m_byNumber.reset();
+            f.byNumber = f.filmId >= 0;
+            return f;
+        }
+        const QString title = v[size_t(Col::Title)].trimmed();
+        if (title.isEmpty())
+            return f;
+        const FilmIndex::Match m = m_index.find(title, yearOf(v[size_t(Col::Year)]).value_or(0));
+        f.ambiguous = m.ambiguous;
+        // The index keeps a hash of each title: the stored title has the last word.
+        if (m.filmId >= 0 && cataloguePrimaryKey(stored(m.filmId, where)[size_t(Col::Title)].trimmed())
+                                 == cataloguePrimaryKey(title))
+            f.filmId = m.filmId;
+        return f;
+    }
+
+    // A film's columns as stored, a Null as a null text.
+    const std::array<QString, kMainColumnCount> &stored(qint64 filmId, const QString &where)
+    {
+        if (filmId == m_storedId)
+            return m_storedValues;
+        m_storedValues = {};
+        sqlite3_bind_int64(m_stored.get(), 1, filmId);
+        if (m_stored.step(where))
+            for (int k = 0; k < kMainColumnCount; ++k)
+                m_storedValues[size_t(k)] = m_stored.text(k);
+        m_stored.reset();
+        m_storedId = filmId;
+        return m_storedValues;
+    }
+    // The film was written to: read it afresh when asked again.
+    void changed(qint64 filmId, const QString &title, const QString &year)
+    {
+        if (filmId == m_storedId)
+            m_storedId = -1;
+        if (!year.isEmpty())
+            m_index.setYear(filmId, title, yearOf(year).value_or(0));
+    }
+    // A film the import added, which later rows may match.
+    void added(qint64 filmId, const std::array<QString, kMainColumnCount> &v)
+    {
+        if (m_matches != Matches::Add)
+            m_index.add(filmId, v[size_t(Col::Title)], yearOf(v[size_t(Col::Year)]).value_or(0));
+    }
+
+private:
+    Statement m_byNumber;
+    Statement m_stored;
+    Matches m_matches;
+    FilmIndex m_index;
+    qint64 m_storedId = -1;
+    std::array<QString, kMainColumnCount> m_storedValues;
+};
+
+// Headers whose values are lists, of which a film's field takes the first name.
+bool namesAList(const QString &header)
+{
+    const QString name = normalName(header);
+    return name == QLatin1String("directors") || name == QLatin1String("genres");
+}
+
+// The file's columns that go into a field, as "Name \u2192 Title" (the name
+// alone where it is the field's), and those left out.
+void tellColumns(const ImportPlan &plan, ImportSummary &s)
+{
+    for (const ColumnPlan &c : plan.columns) {
+        if (c.target == Target::None) {
+            s.columnsLeftOut << c.header;
+            continue;
+        }
+        const std::optional<Col> field = fieldOf(c.target);
+        const QString caption = field ? fieldCaption(*field) : QStringLiteral("Leading and Supporting Actor");
+        const QString name = field ? QLatin1String(column(*field).name) : QStringLiteral("Cast");
+        const QString header = normalName(c.header);
+        s.columnsUsed << (header == normalName(caption) || header == normalName(name)
+                              ? c.header
+                              : QStringLiteral("%1 \u2192 %2").arg(c.header, caption));
+    }
 }
 
 } // namespace
@@ -486,6 +613,16 @@ ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encodin
             if (const auto v = plainNumber(row[i]); v && *v > 5)
                 plan.columns[i].ratingOutOf = 10;
     }
+    // IMDb's own ratings are out of 10 (Letterboxd's out of 5, in halves),
+    // however low the first rows happen to be.
+    if (const int rating = plan.columnOf(Target::Rating); rating >= 0 && plan.headerRow) {
+        const auto has = [&plan](const char *name) {
+            return std::any_of(plan.columns.begin(), plan.columns.end(),
+                               [name](const ColumnPlan &c) { return normalName(c.header) == QLatin1String(name); });
+        };
+        if (has("const") && has("imdb rating"))
+            plan.columns[rating].ratingOutOf = 10;
+    }
     return plan;
 }
 
@@ -614,6 +751,139 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
     std::array<qsizetype, kMainColumnCount> cutAt; // index into s.cuts by field, or -1
     cutAt.fill(-1);
 
+    // New lookup values, stored as their editor would store them.
+    const auto addLookups = [&](const std::array<QString, kMainColumnCount> &v) {
+        for (size_t k = 0; k < kLookupTables.size(); ++k) {
+            const LookupTable &t = kLookupTables[k];
+            const Col fills[] = {t.fills, t.alsoFills};
+            for (int j = 0; j < (t.alsoFills == t.fills ? 1 : 2); ++j) {
+                const QString &value = v[size_t(fills[j])];
+                if (value.isEmpty())
+                    continue;
+                const QString stored = t.storedLength ? value.left(t.storedLength) : value;
+                const QString key = catalogueTextKey(stored);
+                if (known[k].contains(key))
+                    continue;
+                addLookup[k]->bind(1, stored);
+                addLookup[k]->step(atLine("the lookup list could not be extended"));
+                addLookup[k]->reset();
+                known[k].insert(key);
+                s.lookupsAdded[k].append(stored);
+            }
+        }
+    };
+
+    // The five facts as this program stores them, from the ways other
+    // programs write them; what is none of them is left empty and told.
+    std::array<qsizetype, kMainColumnCount> unreadAt; // index into s.unread by field, or -1
+    unreadAt.fill(-1);
+    const auto unread = [&](Col field, QString &value) {
+        if (unreadAt[size_t(field)] < 0) {
+            unreadAt[size_t(field)] = s.unread.size();
+            s.unread.append({field, 0, in.line(), value, QString()});
+        }
+        ++s.unread[unreadAt[size_t(field)]].count;
+        value = QString();
+    };
+    const int director = source[size_t(Col::Director)], category = source[size_t(Col::Category)];
+    const bool firstDirector = director >= 0 && !plan.ownLayout;
+    const bool firstGenre = category >= 0 && namesAList(plan.columns[category].header);
+    const auto readFacts = [&](std::array<QString, kMainColumnCount> &v) {
+        for (Col field : {Col::Year, Col::Director, Col::RunningTime, Col::Seen, Col::Barcode})
+            if (v[size_t(field)].isEmpty())
+                v[size_t(field)] = QString();
+        if (QString &year = v[size_t(Col::Year)]; !year.isNull()) {
+            if (const std::optional<int> y = yearOf(year))
+                year = QString::number(*y);
+            else
+                unread(Col::Year, year);
+        }
+        if (QString &minutes = v[size_t(Col::RunningTime)]; !minutes.isNull()) {
+            if (const std::optional<int> m = minutesOf(minutes))
+                minutes = QString::number(*m);
+            else
+                unread(Col::RunningTime, minutes);
+        }
+        if (QString &seen = v[size_t(Col::Seen)]; !seen.isNull()) {
+            if (const QDate d = dateOf(seen); d.isValid())
+                seen = d.toString(Qt::ISODate);
+            else
+                unread(Col::Seen, seen);
+        }
+        if (QString &barcode = v[size_t(Col::Barcode)]; !barcode.isNull()) {
+            // Scanners and shops write the digits in groups.
+            QString digits = barcode;
+            digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+            static const QRegularExpression code(QStringLiteral("^\\d{6,14}$"));
+            if (code.match(digits).hasMatch())
+                barcode = digits;
+            else
+                unread(Col::Barcode, barcode);
+        }
+        // "Joel Coen, Ethan Coen", "Comedy, Romance": the first of the list.
+        if (firstDirector && !v[size_t(Col::Director)].isNull())
+            v[size_t(Col::Director)] = castNames(v[size_t(Col::Director)]).value(0);
+        if (firstGenre && !v[size_t(Col::Category)].isNull())
+            v[size_t(Col::Category)] = castNames(v[size_t(Col::Category)]).value(0);
+    };
+
+    FilmMatcher matcher(h, plan.matches);
+    s.matches = plan.matches;
+    tellColumns(plan, s);
+    // One statement for each set of columns a row writes into a film.
+    std::map<QStringList, std::unique_ptr<Statement>> updates;
+    // The row's values written into the film it matches: those the file
+    // carries, over the stored ones; the media number stays, and the title
+    // when the row matched by it. Of two dates seen the later stays.
+    const auto writeInto = [&](const FilmMatcher::Found &found, const std::array<QString, kMainColumnCount> &v) {
+        const QString where = atLine("the film it matches could not be read");
+        const std::array<QString, kMainColumnCount> now = matcher.stored(found.filmId, where);
+        std::array<QString, kMainColumnCount> written;
+        QStringList columns;
+        for (int k = 0; k < kMainColumnCount; ++k) {
+            const Col field = Col(k);
+            if (field == Col::MediaNo || (field == Col::Title && !found.byNumber) || v[size_t(k)].isEmpty())
+                continue;
+            if (field == Col::Seen && dateOf(now[size_t(k)]).isValid()
+                && dateOf(now[size_t(k)]) >= dateOf(v[size_t(k)]))
+                continue;
+            const QString value = storedText(field, v[size_t(k)]);
+            if (value == now[size_t(k)])
+                continue;
+            if (value.size() != v[size_t(k)].size()) {
+                ++s.valuesCut;
+                if (cutAt[size_t(k)] < 0) {
+                    cutAt[size_t(k)] = s.cuts.size();
+                    s.cuts.append({field, 0, in.line(), v[size_t(k)], value});
+                }
+                ++s.cuts[cutAt[size_t(k)]].count;
+            }
+            written[size_t(k)] = value;
+            columns << QLatin1String(column(field).name);
+        }
+        if (columns.isEmpty()) {
+            ++s.unchanged;
+            return;
+        }
+        addLookups(written);
+        std::unique_ptr<Statement> &update = updates[columns];
+        if (!update)
+            update = std::make_unique<Statement>(h, sql::updateEntryColumns(columns));
+        int i = 0;
+        for (int k = 0; k < kMainColumnCount; ++k)
+            if (!written[size_t(k)].isNull())
+                update->bind(++i, written[size_t(k)]);
+        sqlite3_bind_int64(update->get(), ++i, found.filmId);
+        update->step(atLine("the film it matches could not be written"));
+        update->reset();
+        matcher.changed(found.filmId, now[size_t(Col::Title)], now[size_t(Col::Year)].isEmpty()
+                                                                     ? written[size_t(Col::Year)]
+                                                                     : QString());
+        ++s.updated;
+        if (s.firstUpdatedFilmId < 0)
+            s.firstUpdatedFilmId = found.filmId;
+    };
+
     Transaction t(c);
     try {
         std::array<QString, kMainColumnCount> v;
@@ -646,6 +916,25 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
             convertNumber(number);
             if (!plan.ownLayout && !v[size_t(Col::Rating)].isNull())
                 v[size_t(Col::Rating)] = ratingStars(v[size_t(Col::Rating)], ratingOutOf);
+            readFacts(v);
+
+            // A row that names a film the catalogue has (or the file added
+            // before it): added all the same, written into it, or left out.
+            if (const FilmMatcher::Found found = matcher.find(v, atLine("the films could not be looked up"));
+                found.filmId >= 0 || (found.ambiguous && plan.matches != Matches::Add)) {
+                if (found.filmId < 0) {
+                    s.ambiguous.add(in.line());
+                } else {
+                    ++s.matched;
+                    if (plan.matches == Matches::Update)
+                        writeInto(found, v);
+                }
+                if (found.filmId < 0 || plan.matches != Matches::Add) {
+                    if (s.rows % kProgressEvery == 0 && !keepGoing(progress, in.position(), in.size()))
+                        throw Cancelled();
+                    continue;
+                }
+            }
 
             if (number.trimmed().isEmpty()) {
                 number = nextFree();
@@ -662,25 +951,7 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
             if (noTitle)
                 s.untitled.add(in.line());
 
-            // New lookup values, stored as their editor would store them.
-            for (size_t k = 0; k < kLookupTables.size(); ++k) {
-                const LookupTable &t = kLookupTables[k];
-                const Col fills[] = {t.fills, t.alsoFills};
-                for (int j = 0; j < (t.alsoFills == t.fills ? 1 : 2); ++j) {
-                    const QString &value = v[size_t(fills[j])];
-                    if (value.isEmpty())
-                        continue;
-                    const QString stored = t.storedLength ? value.left(t.storedLength) : value;
-                    const QString key = catalogueTextKey(stored);
-                    if (known[k].contains(key))
-                        continue;
-                    addLookup[k]->bind(1, stored);
-                    addLookup[k]->step(atLine("the lookup list could not be extended"));
-                    addLookup[k]->reset();
-                    known[k].insert(key);
-                    s.lookupsAdded[k].append(stored);
-                }
-            }
+            addLookups(v);
 
             for (int k = 0; k < kMainColumnCount; ++k) {
                 QString &value = v[size_t(k)];
@@ -703,6 +974,7 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
             insert.reset();
             if (s.firstFilmId < 0) // the identity Main's INTEGER PRIMARY KEY gave it
                 s.firstFilmId = sqlite3_last_insert_rowid(h);
+            matcher.added(sqlite3_last_insert_rowid(h), v);
             ++s.imported;
             if (s.rows % kProgressEvery == 0 && !keepGoing(progress, in.position(), in.size()))
                 throw Cancelled();
@@ -737,6 +1009,8 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
         s.untitledStopped = true;
         s.imported = 0;
         s.firstFilmId = -1;
+        s.updated = 0;
+        s.firstUpdatedFilmId = -1;
     }
     return s;
 }
@@ -773,6 +1047,34 @@ QStringList describe(const ImportSummary &s)
                  .arg(plural(s.imported, "entry", "entries"), s.trial ? QStringLiteral("would be imported")
                                                                       : QStringLiteral("imported"),
                       plural(s.rows, "row", "rows"));
+    if (s.matched) {
+        const QString rows = s.matched == 1 ? QStringLiteral("1 row matches a film in the catalogue")
+                                            : QStringLiteral("%1 rows match films in the catalogue").arg(s.matched);
+        const bool one = s.matched == 1;
+        switch (s.matches) {
+        case Matches::Add:
+            lines << QStringLiteral("%1 and %2 added all the same.")
+                         .arg(rows, one ? QStringLiteral("is") : QStringLiteral("are"));
+            break;
+        case Matches::Skip:
+            lines << QStringLiteral("%1 and %2 left out.").arg(rows, one ? QStringLiteral("is") : QStringLiteral("are"));
+            break;
+        case Matches::Update:
+            lines << QStringLiteral("%1: %2 %3%4.")
+                         .arg(rows, plural(s.updated, "entry", "entries"),
+                              s.trial ? QStringLiteral("would be updated") : QStringLiteral("updated"),
+                              s.unchanged ? QStringLiteral(", %1 already as the file has %2")
+                                                .arg(s.unchanged)
+                                                .arg(s.unchanged == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+                                          : QString());
+            break;
+        }
+    }
+    if (s.ambiguous.count)
+        lines << QStringLiteral("%1 no year, and %2 several films of the same title; left out (%3).")
+                     .arg(plural(s.ambiguous.count, "row has", "rows have"),
+                          s.ambiguous.count == 1 ? QStringLiteral("its title names") : QStringLiteral("their titles name"),
+                          lineList(s.ambiguous));
     if (s.numbered)
         lines << QStringLiteral("%1 without a media number got the next free numbers.")
                      .arg(plural(s.numbered, "entry", "entries"));
@@ -814,6 +1116,17 @@ QStringList describe(const ImportSummary &s)
                      .arg(plural(cut.count, "value was", "values were"))
                      .arg(column(cut.field).storedLength)
                      .arg(fieldCaption(cut.field), QString::number(cut.line), cut.value, cut.stored);
+    for (const Cut &u : s.unread) {
+        const char *what = u.field == Col::Year           ? "a year"
+                           : u.field == Col::RunningTime  ? "a running time in minutes"
+                           : u.field == Col::Seen         ? "a date"
+                                                          : "a barcode's digits";
+        lines << QStringLiteral("%1 of %2 %3 not %4 and left empty (line %5: %6).")
+                     .arg(plural(u.count, "value", "values"), fieldCaption(u.field),
+                          u.count == 1 ? QStringLiteral("was") : QStringLiteral("were"), QLatin1String(what))
+                     .arg(u.line)
+                     .arg(u.value);
+    }
     if (s.replacedCharacters)
         lines << QStringLiteral("%1 not %2 text and %3 as \uFFFD (first on line %4).")
                      .arg(plural(s.replacedCharacters, "byte was", "bytes were"), encodingName(s.encoding),
@@ -828,6 +1141,10 @@ QStringList describe(const ImportSummary &s)
             added << plural(s.lookupsAdded[k].size(), words[k][0], words[k][1]);
     if (!added.isEmpty())
         lines << QStringLiteral("Added to the lookup lists: %1.").arg(added.join(QStringLiteral(", ")));
+    if (!s.columnsUsed.isEmpty())
+        lines << QStringLiteral("Columns used: %1.").arg(s.columnsUsed.join(QStringLiteral(", ")));
+    if (!s.columnsLeftOut.isEmpty())
+        lines << QStringLiteral("Columns left out: %1.").arg(s.columnsLeftOut.join(QStringLiteral(", ")));
     return lines;
 }
 

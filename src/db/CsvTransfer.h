@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Csv.h"
+#include "db/CsvMatching.h"
 #include "db/LookupTables.h"
 #include "db/MainTable.h"
 
@@ -125,6 +126,9 @@ struct ImportPlan {
     // stores nothing.
     bool acceptReplacements = false;
     Untitled untitled = Untitled::Ask;
+    // Rows that match a film of the catalogue (by media number where the row
+    // has one, else by title and year) are added, written into it, or left out.
+    Matches matches = Matches::Add;
 
     // Points a column at a target. The column that had it before loses it
     // (a cast list and the two actor columns exclude each other).
@@ -199,6 +203,24 @@ struct ImportSummary {
     // Values added to each lookup table, in the order of kLookupTables.
     std::array<QStringList, kLookupTables.size()> lookupsAdded;
     qint64 firstFilmId = -1;      // identity (FilmId) of the first entry imported
+
+    // Rows that match a film of the catalogue, or one the file added before
+    // them; with Matches::Update those that changed a film, and those that
+    // found it as the file has it.
+    qint64 matched = 0;
+    qint64 updated = 0;
+    qint64 unchanged = 0;
+    qint64 firstUpdatedFilmId = -1; // identity of the first film written into
+    Matches matches = Matches::Add;
+    // Rows without a year whose title names several films, each with its own
+    // year: nothing tells which is meant, so they are left out (but with Matches::Add).
+    Lines ambiguous;
+    // Values of the facts that are not a year, a running time, a date or a
+    // barcode: left empty, with the first of each.
+    QList<Cut> unread;
+    // The file's columns that go into a field (as "Name (Title)", or the name
+    // alone when it is the field's), and those left out.
+    QStringList columnsUsed, columnsLeftOut;
 };
 
 // Imports a file as the plan says, in one transaction: every row or none.

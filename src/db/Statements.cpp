@@ -148,6 +148,12 @@ QString entryById()
         .arg(mainColumnNames().join(QStringLiteral(", ")), QLatin1String(kFilmId));
 }
 
+QString filmsToMatch()
+{
+    return QStringLiteral("SELECT %1, %2, %3 FROM Main")
+        .arg(QLatin1String(kFilmId), QLatin1String(column(Col::Title).name), QLatin1String(column(Col::Year).name));
+}
+
 QString entriesInOrder(const View &view)
 {
     // The view's own statement reads every column; the order is what it adds.

@@ -44,6 +44,10 @@ inline const QString kMainColumns = QStringLiteral("PRAGMA table_info(Main)");
 inline const QString kEntryCount = QStringLiteral("SELECT count(*) FROM Main");
 // Every media number stored, in no particular order.
 inline const QString kAllMediaNos = QStringLiteral("SELECT MediaNo FROM Main");
+// The identity of the entry with this media number (an import's rows are matched by it).
+inline const QString kFilmByMediaNo = QStringLiteral("SELECT FilmId FROM Main WHERE MediaNo = ?");
+// Every film's identity, title and year, in no particular order (an import's rows are matched by them).
+QString filmsToMatch();
 // Every entry's columns, in table order, in the order of a view.
 QString entriesInOrder(const View &view);
 // The report title's one row.

@@ -325,7 +325,7 @@ std::optional<db::csv::ImportSummary> LongCommands::ImportCsv(const db::csv::Imp
         emit message(QStringLiteral("Import cancelled"));
         return summary;
     }
-    if (trial || summary.imported == 0) {
+    if (trial || summary.imported + summary.updated == 0) {
         emit message(trial ? QStringLiteral("Trial finished: nothing was stored") : QStringLiteral("Nothing imported"));
         return summary;
     }
@@ -336,10 +336,12 @@ std::optional<db::csv::ImportSummary> LongCommands::ImportCsv(const db::csv::Imp
     try {
         // The new entries join the view; the window shows the first of them.
         m_entries.SetViewOrder(m_entries.viewField());
-        if (summary.firstFilmId >= 0) {
+        // The first entry imported, or else the first one written into.
+        const qint64 shown = summary.firstFilmId >= 0 ? summary.firstFilmId : summary.firstUpdatedFilmId;
+        if (shown >= 0) {
             db::Recordset &main = m_entries.mainRecordset();
             db::Bookmark first = main.bookmark();
-            first.key = summary.firstFilmId;
+            first.key = shown;
             first.held = true;
             main.setBookmark(first);
         }
@@ -349,8 +351,14 @@ std::optional<db::csv::ImportSummary> LongCommands::ImportCsv(const db::csv::Imp
     }
     m_entries.showCurrentEntry();
     m_entries.ShowRecordCount();
-    emit message(QStringLiteral("%1 imported").arg(summary.imported == 1
-                                                       ? QStringLiteral("1 entry")
-                                                       : QStringLiteral("%1 entries").arg(summary.imported)));
+    const auto entries = [](qint64 n) {
+        return n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n);
+    };
+    if (summary.updated == 0)
+        emit message(QStringLiteral("%1 imported").arg(entries(summary.imported)));
+    else if (summary.imported == 0)
+        emit message(QStringLiteral("%1 updated").arg(entries(summary.updated)));
+    else
+        emit message(QStringLiteral("%1 imported, %2 updated").arg(entries(summary.imported)).arg(summary.updated));
     return summary;
 }

@@ -7,7 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -176,6 +179,40 @@ FrmCsvImport::FrmCsvImport(CatalogueSession &session, db::csv::ImportPlan plan, 
     connect(ChkRenumber, &QCheckBox::toggled, this, [this](bool on) { m_plan.renumberDuplicates = on; });
     layout->addWidget(ChkRenumber);
 
+    // What becomes of rows that name a film the catalogue has already.
+    auto *matchBox = new QGroupBox(tr("Rows that match a film in the catalogue"), this);
+    matchBox->setObjectName(QStringLiteral("FraMatches"));
+    auto *matchLayout = new QVBoxLayout(matchBox);
+    auto *matchRule = new QLabel(tr("A row matches a film by its media number when the file has one, else by its "
+                                    "title and year, case and accents aside."),
+                                 matchBox);
+    matchRule->setWordWrap(true);
+    OptMatchesAdd = new QRadioButton(tr("&Add every row"), matchBox);
+    OptMatchesUpdate = new QRadioButton(tr("&Update the films that match, add the rest"), matchBox);
+    OptMatchesSkip = new QRadioButton(tr("S&kip the films that match"), matchBox);
+    OptMatchesAdd->setObjectName(QStringLiteral("OptMatchesAdd"));
+    OptMatchesUpdate->setObjectName(QStringLiteral("OptMatchesUpdate"));
+    OptMatchesSkip->setObjectName(QStringLiteral("OptMatchesSkip"));
+    OptMatchesUpdate->setToolTip(tr("Writes the values the file has into the film; the others stay. The date seen "
+                                    "keeps the later of the two."));
+    auto *matches = new QButtonGroup(matchBox);
+    matches->addButton(OptMatchesAdd, int(db::csv::Matches::Add));
+    matches->addButton(OptMatchesUpdate, int(db::csv::Matches::Update));
+    matches->addButton(OptMatchesSkip, int(db::csv::Matches::Skip));
+    matches->button(int(m_plan.matches))->setChecked(true);
+    connect(matches, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (!on)
+            return;
+        m_plan.matches = db::csv::Matches(id);
+        TxtSummary->clear();
+        TxtSummary->hide();
+    });
+    matchLayout->addWidget(matchRule);
+    matchLayout->addWidget(OptMatchesAdd);
+    matchLayout->addWidget(OptMatchesUpdate);
+    matchLayout->addWidget(OptMatchesSkip);
+    layout->addWidget(matchBox);
+
     TxtSummary = new QPlainTextEdit(this);
     TxtSummary->setObjectName(QStringLiteral("TxtSummary"));
     TxtSummary->setReadOnly(true);
@@ -336,6 +373,7 @@ void FrmCsvImport::replan(db::csv::ImportPlan plan, bool sameColumns)
             plan.columns[i].ratingOutOf = m_plan.columns[i].ratingOutOf;
         }
     plan.renumberDuplicates = m_plan.renumberDuplicates;
+    plan.matches = m_plan.matches;
     if (sameColumns)
         plan.headerRow = m_plan.headerRow;
     m_plan = std::move(plan);

@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QTableWidget;
 
 // Import from CSV: shows the file's encoding and first rows and where each of
@@ -30,6 +31,8 @@ public:
     QTableWidget *Columns;
     QComboBox *CmbRatingOutOf;    // bare numbers of the rating column are out of 5 or 10
     QCheckBox *ChkRenumber;
+    // Rows that match a film of the catalogue: added all the same, written into it, or left out.
+    QRadioButton *OptMatchesAdd, *OptMatchesUpdate, *OptMatchesSkip;
     QPlainTextEdit *TxtSummary;   // what a trial run found
     QPushButton *CmdTry, *CmdImport, *CmdCancel;
     // The target list box of a column of the file.

@@ -1053,9 +1053,10 @@ void FrmMain::ImportCsv()
             continue; // the failure was said; the window again
         if (summary->cancelled)
             return;
+        const bool stored = summary->imported + summary->updated > 0;
         feedback::msgBox(db::csv::describe(*summary).join(QStringLiteral("\r\n")), Buttons::OkOnly,
-                         summary->imported ? Icon::Information : Icon::Exclamation, tr("Import from CSV"));
-        if (summary->imported == 0)
+                         stored ? Icon::Information : Icon::Exclamation, tr("Import from CSV"));
+        if (!stored)
             continue;
         return;
     }

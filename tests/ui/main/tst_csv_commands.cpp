@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -406,6 +407,49 @@ private slots:
                  Finding::SearchResult::Found);
         QVERIFY(!w->mnuFileImportCsv->isEnabled());
         QVERIFY(w->mnuFileExportCsv->isEnabled());
+    }
+
+    // Rows that name a film: "Update the films that match" is chosen by its
+    // access key and read by its name, the trial says how many rows match,
+    // and the import writes into the film (the later date seen) and adds the rest.
+    void importUpdatesTheFilmsThatMatch()
+    {
+        open();
+        const QString path = fx->dir() + QStringLiteral("/diary.csv");
+        write(path, "Date,Name,Year,Letterboxd URI,Rating,Rewatch,Tags,Watched Date\n"
+                    "2024-03-05,BRAZIL,1985,https://boxd.it/x,4.5,Yes,,2024-03-02\n"
+                    "2024-03-06,Zulu,1964,https://boxd.it/y,3,,,2024-03-03\n"
+                    "2024-03-07,Brazil,1985,https://boxd.it/z,4.5,Yes,,2019-01-01\n");
+        QString trial;
+        fbt::chooseFileNext(path);
+        onImportWindow([&](FrmCsvImport *d) {
+            QVERIFY(d->OptMatchesAdd->isChecked());
+            QAccessibleInterface *update = QAccessible::queryAccessibleInterface(d->OptMatchesUpdate);
+            QVERIFY(update);
+            QCOMPARE(update->text(QAccessible::Name), QStringLiteral("Update the films that match, add the rest"));
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus && d->isAncestorOf(focus));
+            QTest::keyClick(focus, Qt::Key_U, Qt::AltModifier);
+            QTRY_VERIFY(d->OptMatchesUpdate->isChecked()); // an access key clicks as the mouse would, after a moment
+            QVERIFY(d->OptMatchesUpdate->focusPolicy() & Qt::TabFocus);
+            d->CmdTry->click();
+            trial = d->TxtSummary->toPlainText();
+            d->CmdImport->click();
+        });
+        w->mnuFileImportCsv->trigger();
+
+        QVERIFY2(trial.contains(QStringLiteral("2 rows match films in the catalogue: 1 entry would be updated, "
+                                               "1 already as the file has it.")),
+                 qPrintable(trial));
+        QVERIFY2(trial.contains(QStringLiteral("Columns left out: Date, Letterboxd URI, Rewatch, Tags.")),
+                 qPrintable(trial));
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT count(*) FROM Main")).toInt(), 4);
+        QCOMPARE(fx->scalar(QStringLiteral("SELECT MediaNo || '|' || Title || '|' || Year || '|' || Rating || '|' || Seen "
+                                           "FROM Main WHERE Title = 'Brazil'"))
+                     .toString(),
+                 QStringLiteral("000002|Brazil|1985|****½|2024-03-02"));
+        QCOMPARE(w->txtTitle->text(), QStringLiteral("Zulu")); // the first entry added
+        QCOMPARE(w->lblMsgBar1->text(), QStringLiteral("1 entry imported, 1 updated"));
     }
 };
 
