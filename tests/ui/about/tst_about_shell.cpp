@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QWindow>
+#include <QCalendarWidget>
 #include <QtTest>
 
 #include <memory>
@@ -232,8 +233,15 @@ private slots:
         for (QPushButton *b : main->findChildren<QPushButton *>())
             if (b->text() != "..." && !help.contains(plain(b->text())))
                 missing << b->text();
+        // The date box's calendar has its own menu of months: Qt's, not a command of the window.
+        const auto inCalendar = [](QObject *o) {
+            for (; o; o = o->parent())
+                if (qobject_cast<QCalendarWidget *>(o))
+                    return true;
+            return false;
+        };
         for (QAction *a : main->findChildren<QAction *>())
-            if (!a->isSeparator() && !a->text().isEmpty() && !help.contains(plain(a->text())))
+            if (!a->isSeparator() && !a->text().isEmpty() && !inCalendar(a) && !help.contains(plain(a->text())))
                 missing << a->text();
         for (const char *message : {"Save Changes?", "Delete Current Record.", "Media Number and Title can not be empty.",
                                     "Please enter a valid number.", "Duplicate MediaNo Number!", "No Current Record!",
