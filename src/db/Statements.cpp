@@ -45,6 +45,7 @@ QStringList schema()
         QStringLiteral("CREATE TABLE MediaType (MediaType%1)").arg(t),
         QStringLiteral("CREATE TABLE Options (option INTEGER PRIMARY KEY, optValue TEXT)"),
         QStringLiteral("CREATE TABLE ReportTitle (Title%1)").arg(t),
+        kCreateCovers,
     };
 }
 
@@ -53,6 +54,7 @@ QStringList firstLayoutSchema()
     QStringList statements = schema();
     const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
     statements[0] = QStringLiteral("CREATE TABLE Main (%1)").arg(mainColumnNames().join(t + QStringLiteral(", ")) + t);
+    statements.removeAll(kCreateCovers); // covers came with version 4
     return statements;
 }
 

@@ -112,4 +112,25 @@ inline const QString kQuickCheck = QStringLiteral("PRAGMA quick_check");
 // A compacted copy of the open file, written to the bound path.
 inline const QString kVacuumInto = QStringLiteral("VACUUM INTO ?");
 
+// ---- Covers --------------------------------------------------------------------
+// The table of covers, keyed by the film's identity (layout version 4).
+inline const QString kCreateCovers = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS Covers (FilmId INTEGER PRIMARY KEY, Format TEXT NOT NULL, Image BLOB NOT NULL, "
+    "Thumbnail BLOB)");
+inline const QString kCoversTableExists =
+    QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Covers' COLLATE NOCASE");
+// One film's picture (format, image), and its thumbnail, by its identity.
+inline const QString kCoverById = QStringLiteral("SELECT Format, Image FROM Covers WHERE FilmId = ?");
+inline const QString kThumbnailById = QStringLiteral("SELECT Thumbnail FROM Covers WHERE FilmId = ?");
+// Stores a film's cover over the one it had: identity, format, image, thumbnail.
+inline const QString kWriteCover =
+    QStringLiteral("INSERT OR REPLACE INTO Covers (FilmId, Format, Image, Thumbnail) VALUES (?, ?, ?, ?)");
+inline const QString kDeleteCover = QStringLiteral("DELETE FROM Covers WHERE FilmId = ?");
+// The identity SQLite gave the entry this connection stored last.
+inline const QString kLastInsertedId = QStringLiteral("SELECT last_insert_rowid()");
+inline const QString kDeleteAllCovers = QStringLiteral("DELETE FROM Covers");
+// Covers whose film is gone (deleted by a program that did not know covers).
+inline const QString kDeleteOrphanCovers =
+    QStringLiteral("DELETE FROM Covers WHERE FilmId NOT IN (SELECT Main.FilmId FROM Main)");
+
 } // namespace db::sql

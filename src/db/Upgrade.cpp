@@ -2,6 +2,7 @@
 
 #include "db/CatalogueCheck.h"
 #include "db/Connection.h"
+#include "db/Covers.h"
 #include "db/DbError.h"
 #include "db/MainTable.h"
 #include "db/Statements.h"
@@ -207,6 +208,13 @@ const std::vector<Step> &steps()
     static const std::vector<Step> all{
         {2, QStringLiteral("Every film has an identity of its own, which never changes and is never given again."),
          [](Connection &c) { return !hasFilmId(c); }, addFilmId},
+        {4, QStringLiteral("Every film can have a cover, kept in the catalogue file."),
+         [](Connection &c) { return !covers::tableExists(c); },
+         [](Connection &c, const Progress &progress) {
+             report(progress, 0, 1);
+             exec(c, sql::kCreateCovers);
+             report(progress, 1, 1);
+         }},
     };
     return all;
 }

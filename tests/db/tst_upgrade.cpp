@@ -35,7 +35,25 @@ namespace up = db::upgrade;
 
 namespace {
 
-const QString kBackup = QStringLiteral("Cinefile (before upgrade to 2).mdb");
+const QString kBackup = QStringLiteral("Cinefile (before upgrade to %1).mdb").arg(db::upgrade::kLatestVersion);
+
+// The steps a file of this version runs (identityLost: its Main lost FilmId, so step 2 runs again).
+size_t stepsFrom(int version, bool identityLost)
+{
+    size_t n = identityLost ? 1 : 0;
+    for (const db::upgrade::Step &s : db::upgrade::steps())
+        n += s.to > std::max(version, 1) ? 1 : 0;
+    return n;
+}
+
+// The table of covers as the file describes it: its columns, their types and keys.
+QStringList coversColumns(const QString &file)
+{
+    QStringList out;
+    for (const QVariantList &r : rowsOf(file, "PRAGMA table_info(Covers)"))
+        out << r[1].toString() + ' ' + r[2].toString() + ' ' + r[3].toString() + ' ' + r[5].toString();
+    return out;
+}
 
 // Every value of Main exactly as stored (its type and its bytes), each row
 // led by what identifies it (the row id before the upgrade, FilmId after).
@@ -112,14 +130,16 @@ class TstUpgrade : public QObject {
     Q_OBJECT
 
     QString m_fresh; // Main's schema in a catalogue the program lays now
+    QTemporaryDir m_freshDir;
+    QString m_freshFile; // a catalogue the program lays now
 
 private slots:
     void initTestCase()
     {
         fbt::enable();
-        QTemporaryDir dir;
-        db::createCatalogue(dir.filePath("Cinefile.mdb"));
-        m_fresh = mainSchema(dir.filePath("Cinefile.mdb")).join('\n');
+        m_freshFile = m_freshDir.filePath("Cinefile.mdb");
+        db::createCatalogue(m_freshFile);
+        m_fresh = mainSchema(m_freshFile).join('\n');
     }
 
     void aNewCatalogueHasTheLatestLayout()
@@ -140,17 +160,32 @@ private slots:
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<bool>("lostIdentity");
-        QTest::newRow("unmarked") << 0 << false;
-        QTest::newRow("version 1") << 1 << false;
-        QTest::newRow("version 2 whose Main lost its identity") << 2 << true;
+        QTest::addColumn<bool>("lostCovers");
+        QTest::newRow("unmarked") << 0 << false << false;
+        QTest::newRow("version 1") << 1 << false << false;
+        QTest::newRow("version 2 whose Main lost its identity") << 2 << true << false;
+        QTest::newRow("version 2") << 2 << false << false;
+        QTest::newRow("latest whose covers another program dropped") << up::kLatestVersion << false << true;
     }
     void eachStepRunsFromEveryEarlierVersionKeepingEveryValue()
     {
         QFETCH(int, version);
         QFETCH(bool, lostIdentity);
+        QFETCH(bool, lostCovers);
         QTemporaryDir dir;
         const QString file = dir.filePath("Cinefile.mdb");
         layOddFilms(file, version);
+        if (version >= 2 && !lostIdentity) {
+            // Main with its identity, as the steps up to this version left it; no covers yet.
+            {
+                db::Connection c;
+                c.open(file);
+                up::run(c);
+                c.execute("DROP TABLE Covers");
+                c.execute(db::sql::setLayoutVersion(version));
+            }
+            QVERIFY(QFile::remove(dir.filePath(kBackup)));
+        }
         if (lostIdentity) {
             // Identities up to 50 were given before another program rebuilt Main without its identity.
             db::Connection c;
@@ -167,13 +202,13 @@ private slots:
         const up::Plan plan = up::plan(c);
         QCOMPARE(plan.from, std::max(version, 1));
         QVERIFY(!plan.newer());
-        QCOMPARE(plan.todo.size(), size_t(1));
-        QCOMPARE(plan.to(), 2);
+        QCOMPARE(plan.todo.size(), lostCovers ? size_t(1) : stepsFrom(version, lostIdentity));
+        QCOMPARE(plan.to(), up::kLatestVersion);
         QList<std::pair<qint64, qint64>> progress;
         const up::Result r = up::run(c, [&](qint64 done, qint64 total) { progress.append({done, total}); });
         QCOMPARE(r.from, std::max(version, 1));
-        QCOMPARE(r.to, 2);
-        QCOMPARE(r.done.size(), 1);
+        QCOMPARE(r.to, up::kLatestVersion);
+        QCOMPARE(size_t(r.done.size()), plan.todo.size());
         QCOMPARE(r.backup, QDir(dir.path()).filePath(kBackup));
         QVERIFY(progress.size() >= 2);
         QCOMPARE(progress.last().first, progress.last().second);
@@ -184,14 +219,19 @@ private slots:
         // Every value byte for byte, each film's row id its identity; the rest as it was.
         QCOMPARE(mainDump(file, "FilmId"), before);
         QCOMPARE(otherTables(file), others);
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
+        // The covers' table as a new catalogue has it, empty.
+        QCOMPARE(coversColumns(file), coversColumns(m_freshFile));
+        QCOMPARE(coversColumns(file),
+                 (QStringList{"FilmId INTEGER 0 1", "Format TEXT 1 0", "Image BLOB 1 0", "Thumbnail BLOB 0 0"}));
+        QCOMPARE(rowsOf(file, "SELECT count(*) FROM Covers").value(0).value(0).toInt(), 0);
         // Main's columns, their order, types and comparison, and its indexes, as in a new catalogue.
         QCOMPARE(mainSchema(file).join('\n'), m_fresh);
         QCOMPARE(rowsOf(file, "PRAGMA integrity_check").value(0).value(0).toString(), QString("ok"));
         // The copy kept is the file as it was.
         QCOMPARE(mainDump(r.backup, "rowid"), before);
         QCOMPARE(otherTables(r.backup), others);
-        QCOMPARE(userVersion(r.backup), version);
+        QCOMPARE(userVersion(r.backup), lostCovers ? up::kLatestVersion : version);
         // A new film gets an identity never given before.
         {
             db::Connection w;
@@ -206,7 +246,7 @@ private slots:
     {
         Fixture fx;
         fx.lay(films::threeClassics());
-        fx.sql("PRAGMA user_version = 3");
+        fx.sql(db::sql::setLayoutVersion(up::kLatestVersion + 1));
         const QByteArray hash = hashOf(fx.catalogue());
         const QStringList files = QDir(fx.dir()).entryList(QDir::Files);
         fbt::reset();
@@ -230,7 +270,7 @@ private slots:
         {
             db::Connection c;
             c.open(file);
-            c.execute("PRAGMA user_version = 3");
+            c.execute(db::sql::setLayoutVersion(up::kLatestVersion + 1));
         }
         const QByteArray hash = hashOf(file);
         QProcess p;
@@ -247,7 +287,7 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(p.readAllStandardOutput().contains("Brought the catalogue up to date"));
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
         QVERIFY(QFile::exists(dir.filePath(kBackup)));
     }
 
@@ -265,7 +305,7 @@ private slots:
         QCOMPARE(fbt::boxes().size(), 2);
         QVERIFY2(fbt::boxes()[0].text.contains("has been brought up to date"), qPrintable(fbt::boxes()[0].text));
         QVERIFY(fbt::boxes()[1].text.contains("Another program replaced the catalogue file"));
-        QCOMPARE(userVersion(fx.catalogue()), 2);
+        QCOMPARE(userVersion(fx.catalogue()), up::kLatestVersion);
         QCOMPARE(fx.session().entries().mainRecordset().recordCount(), 3);
     }
 
@@ -322,7 +362,7 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
         // Opened again (a journal left behind is rolled back): one file or the other, whole.
-        QCOMPARE(userVersion(file), upgraded ? 2 : 0);
+        QCOMPARE(userVersion(file), upgraded ? up::kLatestVersion : 0);
         QCOMPARE(mainDump(file, upgraded ? "FilmId" : "rowid"), before);
         QCOMPARE(rowsOf(file, "PRAGMA integrity_check").value(0).value(0).toString(), QString("ok"));
         QCOMPARE(mainDump(QDir(dir.path()).filePath(kBackup), "rowid"), before);
@@ -332,9 +372,12 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
         QCOMPARE(mainDump(file, "FilmId"), before);
-        QCOMPARE(QFile::exists(QDir(dir.path()).filePath("Cinefile (before upgrade to 2 2).mdb")), !upgraded);
+        QCOMPARE(coversColumns(file).size(), 4);
+        QCOMPARE(QFile::exists(QDir(dir.path()).filePath(
+                     QStringLiteral("Cinefile (before upgrade to %1 2).mdb").arg(up::kLatestVersion))),
+                 !upgraded);
     }
 
     void identitiesSurviveRepairDeletesCsvAndReopening()
@@ -356,7 +399,7 @@ private slots:
         // Repair/Compact.
         repair();
         QCOMPARE(ids(), three);
-        QCOMPARE(userVersion(paths.mdb), 2);
+        QCOMPARE(userVersion(paths.mdb), up::kLatestVersion);
 
         // A bookmark (the saved position, the Bookmark button) finds its film after reopening.
         db::Bookmark mark;
@@ -474,7 +517,7 @@ private slots:
         db::maintenance::compactInto(paths);
         db::maintenance::swapIn(paths);
         QCOMPARE(mainDump(file, "FilmId"), before);
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
         c.open(file);
         QVERIFY(up::hasFilmId(c));
         QVERIFY(!up::plan(c).needed());
