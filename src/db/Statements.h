@@ -115,8 +115,10 @@ inline const QString kVacuumInto = QStringLiteral("VACUUM INTO ?");
 // ---- Covers --------------------------------------------------------------------
 // The table of covers, keyed by the film's identity (layout version 4).
 inline const QString kCreateCovers = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS Covers (FilmId INTEGER PRIMARY KEY, Format TEXT NOT NULL, Image BLOB NOT NULL, "
-    "Thumbnail BLOB)");
+    "CREATE TABLE Covers (FilmId INTEGER PRIMARY KEY, Format TEXT NOT NULL, Image BLOB NOT NULL, Thumbnail BLOB)");
+// The same where the file may have it already (the upgrade step, the Access conversion).
+inline const QString kCreateCoversIfMissing =
+    QString(kCreateCovers).replace(QStringLiteral("CREATE TABLE"), QStringLiteral("CREATE TABLE IF NOT EXISTS"));
 inline const QString kCoversTableExists =
     QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Covers' COLLATE NOCASE");
 // One film's picture (format, image), and its thumbnail, by its identity.

@@ -212,7 +212,7 @@ const std::vector<Step> &steps()
          [](Connection &c) { return !covers::tableExists(c); },
          [](Connection &c, const Progress &progress) {
              report(progress, 0, 1);
-             exec(c, sql::kCreateCovers);
+             exec(c, sql::kCreateCoversIfMissing);
              report(progress, 1, 1);
          }},
     };

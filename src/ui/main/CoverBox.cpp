@@ -61,7 +61,9 @@ CoverBox::CoverBox(QWidget *parent) : QFrame(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // It takes its share of what the window has beyond the fields' needs, and
+    // gives it up first: on a small screen at a large font the fields come first.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("mnuCover"));

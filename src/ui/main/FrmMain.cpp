@@ -482,10 +482,12 @@ void FrmMain::buildControls()
 
     // The designed tab order: the boxes in table order, the buttons, the lists' buttons.
     QList<QWidget *> order(m_fields.cbegin(), m_fields.cend());
-    order << QList<QWidget *>{imgCover, CmdAdd, CmdDelete, CmdSearch, CmdPrev, CmdNext, CmdUpdate, CmdBrowse, CmdBookmark,
+    order << QList<QWidget *>{CmdAdd, CmdDelete, CmdSearch, CmdPrev, CmdNext, CmdUpdate, CmdBrowse, CmdBookmark,
                               CmdFirst, CmdLast};
     for (const LookupButton &b : kLookupButtonTabOrder)
         order << lookupButtons[size_t(b.list)];
+    // The cover comes after the drawn order, which it leaves as it was.
+    order << imgCover;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
