@@ -466,6 +466,7 @@ void FrmMain::buildControls()
     imgCover = new CoverBox(central);
     auto *top = new QHBoxLayout;
     top->setSpacing(0);
+    top->setContentsMargins(0, 0, TwipsToPixels(420), 0); // its right edge in line with the buttons'
     top->addLayout(fields, 3);
     top->addWidget(imgCover, 1);
 
