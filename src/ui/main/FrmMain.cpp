@@ -466,9 +466,10 @@ void FrmMain::buildControls()
     imgCover = new CoverBox(central);
     auto *top = new QHBoxLayout;
     top->setSpacing(0);
-    top->setContentsMargins(0, 0, TwipsToPixels(420), 0); // its right edge in line with the buttons'
     top->addLayout(fields, 3);
     top->addWidget(imgCover, 1);
+    // Its right edge in line with the buttons', where there is room for it.
+    top->addSpacerItem(new QSpacerItem(TwipsToPixels(420), 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
 
     auto *page = new QVBoxLayout(central);
     page->setContentsMargins(TwipsToPixels(30), TwipsToPixels(330), TwipsToPixels(30), TwipsToPixels(30));
