@@ -21,6 +21,10 @@ inline const QString kMediaNoExists = QStringLiteral("Select MediaNo from Main w
 // One option flag, and its update.
 inline const QString kOption = QStringLiteral("Select option, optValue from Options Where option = \r\n?");
 inline const QString kSetOption = QStringLiteral("Update options set optValue = ?\r\nWhere Option = ?");
+// An option the first layout did not have, stored whether its row exists or not: number, value.
+inline const QString kStoreOption = QStringLiteral("INSERT OR REPLACE INTO Options (option, optValue) VALUES (?, ?)");
+// The browse window shows covers instead of the table ("-1") or not.
+inline constexpr int kBrowseAsCoversOption = 4;
 // The actor names in list order, read along their index; empty names are left out.
 inline const QString kActorNames =
     QStringLiteral("SELECT Actors FROM Actors WHERE Actors <> '' ORDER BY Actors, rowid");
