@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QDir>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -192,6 +194,93 @@ void write(Connection &c, qint64 filmId, const Cover &cover)
 void remove(Connection &c, qint64 filmId)
 {
     run(c, sql::kDeleteCover, {filmId}, QStringLiteral("The cover could not be removed"));
+}
+
+QString folderBeside(const QString &csvPath)
+{
+    const QFileInfo csv(csvPath);
+    return csv.dir().filePath(csv.completeBaseName() + QStringLiteral(" covers"));
+}
+
+qint64 exportFolder(Connection &c, const QList<qint64> &filmIds, const QString &folder)
+{
+    QSqlQuery q = c.prepare(filmIds.isEmpty() ? sql::kAllCoversWithMediaNo : sql::kCoverWithMediaNo);
+    qint64 written = 0;
+    QSet<QString> names;
+    const auto writeOne = [&] {
+        const QString mediaNo = q.value(0).toString().trimmed();
+        const QString format = q.value(1).toString();
+        // A name any file system takes: the number's letters and digits only.
+        QString base;
+        for (QChar ch : mediaNo)
+            if (ch.isLetterOrNumber() || ch == QLatin1Char('-'))
+                base += ch;
+        if (base.isEmpty())
+            return;
+        QString name = base;
+        for (int n = 2; names.contains(name.toCaseFolded()); ++n)
+            name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+        names.insert(name.toCaseFolded());
+        const QString ext = format == QLatin1String("jpeg") ? QStringLiteral("jpg")
+                            : QStringList{QStringLiteral("png"), QStringLiteral("gif")}.contains(format)
+                                ? format
+                                : QStringLiteral("img");
+        if (!QDir().mkpath(folder))
+            throw DbError(ErrUnspecified, QStringLiteral("The folder '%1' could not be made.").arg(folder));
+        QSaveFile f(QDir(folder).filePath(name + QLatin1Char('.') + ext));
+        const QByteArray bytes = q.value(2).toByteArray();
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            throw DbError(ErrUnspecified, QStringLiteral("The cover '%1' could not be written: %2")
+                                              .arg(f.fileName(), f.errorString()));
+        ++written;
+    };
+    if (filmIds.isEmpty()) {
+        if (!q.exec())
+            throwQueryError(q, QStringLiteral("The covers could not be read"));
+        while (q.next())
+            writeOne();
+    } else {
+        for (qint64 id : filmIds) {
+            q.bindValue(0, id);
+            if (!q.exec())
+                throwQueryError(q, QStringLiteral("The covers could not be read"));
+            if (q.next())
+                writeOne();
+            q.finish();
+        }
+    }
+    return written;
+}
+
+FolderImport importFolder(Connection &c, const QString &folder, qint64 firstFilmId)
+{
+    FolderImport result;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    if (files.isEmpty())
+        return result;
+    Transaction t(c);
+    QSqlQuery find = c.prepare(sql::kImportedFilmByMediaNo);
+    for (const QFileInfo &file : files) {
+        find.bindValue(0, file.completeBaseName());
+        find.bindValue(1, firstFilmId);
+        if (!find.exec())
+            throwQueryError(find, QStringLiteral("The films could not be read"));
+        const qint64 id = find.next() ? find.value(0).toLongLong() : -1;
+        find.finish();
+        if (id < 0)
+            continue; // no film of this import has that number
+        QFile f(file.filePath());
+        const Prepared p = file.size() <= kLargestInput && f.open(QIODevice::ReadOnly) ? fromBytes(f.readAll())
+                                                                                       : Prepared{};
+        if (!p.cover) {
+            ++result.refused;
+            continue;
+        }
+        write(c, id, *p.cover);
+        ++result.taken;
+    }
+    t.commit();
+    return result;
 }
 
 } // namespace db::covers

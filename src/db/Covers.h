@@ -68,4 +68,21 @@ void write(Connection &c, qint64 filmId, const Cover &cover);
 // Removes the film's cover, if it has one. Throws DbError.
 void remove(Connection &c, qint64 filmId);
 
+// ---- Beside a CSV file ---------------------------------------------------------
+// The folder of covers that goes with a CSV file: "films covers" beside "films.csv".
+QString folderBeside(const QString &csvPath);
+// Writes the covers of these films (none given: every film) into the folder,
+// each as it is stored, named by its media number ("000018.jpg"); films
+// without a media number are left out. The folder is made only when there is
+// a cover to write. Returns how many were written. Throws DbError.
+qint64 exportFolder(Connection &c, const QList<qint64> &filmIds, const QString &folder);
+// Takes the pictures of the folder as the covers of the films with those media
+// numbers whose identity is at least firstFilmId (the films an import just
+// stored), in one transaction; pictures that cannot be used are counted and
+// left out. Throws DbError, and then no cover was stored.
+struct FolderImport {
+    qint64 taken = 0, refused = 0;
+};
+FolderImport importFolder(Connection &c, const QString &folder, qint64 firstFilmId);
+
 } // namespace db::covers

@@ -134,6 +134,16 @@ inline const QString kWriteCover =
 inline const QString kDeleteCover = QStringLiteral("DELETE FROM Covers WHERE FilmId = ?");
 // The identity SQLite gave the entry this connection stored last.
 inline const QString kLastInsertedId = QStringLiteral("SELECT last_insert_rowid()");
+// Media number, format and picture of every film with a cover, or of one by its identity.
+inline const QString kAllCoversWithMediaNo = QStringLiteral(
+    "SELECT Main.MediaNo, Covers.Format, Covers.Image FROM Covers JOIN Main ON Main.FilmId = Covers.FilmId "
+    "ORDER BY Main.MediaNo, Main.FilmId");
+inline const QString kCoverWithMediaNo = QStringLiteral(
+    "SELECT Main.MediaNo, Covers.Format, Covers.Image FROM Covers JOIN Main ON Main.FilmId = Covers.FilmId "
+    "WHERE Covers.FilmId = ?");
+// A film of an import by its media number: the number, the first identity the import gave.
+inline const QString kImportedFilmByMediaNo =
+    QStringLiteral("SELECT FilmId FROM Main WHERE MediaNo = ? AND FilmId >= ? ORDER BY FilmId LIMIT 1");
 inline const QString kDeleteAllCovers = QStringLiteral("DELETE FROM Covers");
 // Covers whose film is gone (deleted by a program that did not know covers).
 inline const QString kDeleteOrphanCovers =

@@ -5,6 +5,7 @@
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
 #include "db/Covers.h"
+#include "db/CsvTransfer.h"
 #include "db/Maintenance.h"
 #include "db/Recordset.h"
 #include "db/Statements.h"
@@ -12,6 +13,8 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -221,6 +224,53 @@ private slots:
             all.updateBatch();
         }
         QVERIFY(coverIds().isEmpty());
+    }
+
+    void aCsvRoundTripKeepsTheCoversInAFolderBesideIt()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("from.mdb"), to = dir.filePath("to.mdb"), csv = dir.filePath("films.csv");
+        db::createCatalogue(from, films::threeClassics());
+        const covers::Cover jpeg = *covers::fromBytes(encoded(photo(120, 180), "JPEG")).cover;
+        const covers::Cover png = *covers::fromBytes(encoded(drawing(100, 150), "PNG")).cover;
+        {
+            db::Connection c;
+            c.open(from);
+            covers::write(c, 1, jpeg); // Casablanca, 000003
+            covers::write(c, 3, png);  // Brazil, 000002
+            db::csv::exportView(c, *db::viewForField("Title"), csv);
+            QCOMPARE(covers::exportFolder(c, {}, covers::folderBeside(csv)), 2);
+        }
+        const QString folder = dir.filePath("films covers");
+        QCOMPARE(covers::folderBeside(csv), folder);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"000002.png", "000003.jpg"}));
+        // A picture that cannot be used, and one of a film the file does not hold, are left out.
+        QFile bad(folder + "/000001.jpg");
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a picture");
+        bad.close();
+        QVERIFY(QFile::copy(folder + "/000002.png", folder + "/999999.png"));
+
+        db::createCatalogue(to, {film("000009", "Already here")});
+        db::Connection c;
+        c.open(to);
+        covers::write(c, 1, png);
+        const db::csv::ImportSummary s = db::csv::importFile(c, db::csv::planImport(csv));
+        QCOMPARE(s.imported, 3);
+        const covers::FolderImport taken = covers::importFolder(c, folder, s.firstFilmId);
+        QCOMPARE(taken.taken, 2);
+        QCOMPARE(taken.refused, 1);
+        const auto coverOf = [&](const char *mediaNo) {
+            return rowsOf(c, QStringLiteral("SELECT Image FROM Covers JOIN Main USING (FilmId) WHERE MediaNo = '%1'")
+                                 .arg(mediaNo))
+                .value(0)
+                .value(0)
+                .toByteArray();
+        };
+        QCOMPARE(coverOf("000003"), jpeg.image);
+        QCOMPARE(coverOf("000002"), png.image);
+        QVERIFY(coverOf("000001").isEmpty());
+        QCOMPARE(coverOf("000009"), png.image); // the film that was there keeps its own
     }
 };
 
