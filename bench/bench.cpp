@@ -738,6 +738,9 @@ int main(int argc, char *argv[])
     int benchCsv(int size, const QString &dir); // bench_csv.cpp
     if (args.size() == 2 && args[0] == QLatin1String("--csv"))
         return benchCsv(args[1].toInt(), dir);
+    int benchCovers(int size, const QString &dir); // bench_covers.cpp
+    if (args.size() == 2 && args[0] == QLatin1String("--covers"))
+        return benchCovers(args[1].toInt(), dir);
     if (args.size() == 2 && args[0] == QLatin1String("--upgrade")) {
         header();
         benchUpgrade(args[1].toInt(), dir);
