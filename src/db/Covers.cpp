@@ -173,7 +173,7 @@ bool tableExists(Connection &c)
 
 std::optional<Cover> read(Connection &c, qint64 filmId)
 {
-    QSqlQuery q = run(c, sql::kCoverById, {filmId}, QStringLiteral("The cover could not be read"));
+    QSqlQuery q = run(c, sql::kCoverById, {kLargestInput, filmId}, QStringLiteral("The cover could not be read"));
     if (!q.next())
         return std::nullopt;
     return Cover{q.value(1).toByteArray(), q.value(0).toString(), {}};
@@ -181,7 +181,7 @@ std::optional<Cover> read(Connection &c, qint64 filmId)
 
 QByteArray readThumbnail(Connection &c, qint64 filmId)
 {
-    QSqlQuery q = run(c, sql::kThumbnailById, {filmId}, QStringLiteral("The cover could not be read"));
+    QSqlQuery q = run(c, sql::kThumbnailById, {kLargestInput, filmId}, QStringLiteral("The cover could not be read"));
     return q.next() ? q.value(0).toByteArray() : QByteArray();
 }
 

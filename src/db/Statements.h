@@ -125,9 +125,13 @@ inline const QString kCreateCoversIfMissing =
     QString(kCreateCovers).replace(QStringLiteral("CREATE TABLE"), QStringLiteral("CREATE TABLE IF NOT EXISTS"));
 inline const QString kCoversTableExists =
     QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Covers' COLLATE NOCASE");
-// One film's picture (format, image), and its thumbnail, by its identity.
-inline const QString kCoverById = QStringLiteral("SELECT Format, Image FROM Covers WHERE FilmId = ?");
-inline const QString kThumbnailById = QStringLiteral("SELECT Thumbnail FROM Covers WHERE FilmId = ?");
+// One film's picture (format, image), and its thumbnail, by its identity; a
+// blob longer than the bound length is read as nothing (a file from elsewhere
+// may hold one of any size). Bound: the length, the identity.
+inline const QString kCoverById = QStringLiteral(
+    "SELECT Format, CASE WHEN length(Image) <= ? THEN Image END FROM Covers WHERE FilmId = ?");
+inline const QString kThumbnailById =
+    QStringLiteral("SELECT CASE WHEN length(Thumbnail) <= ? THEN Thumbnail END FROM Covers WHERE FilmId = ?");
 // Stores a film's cover over the one it had: identity, format, image, thumbnail.
 inline const QString kWriteCover =
     QStringLiteral("INSERT OR REPLACE INTO Covers (FilmId, Format, Image, Thumbnail) VALUES (?, ?, ?, ?)");

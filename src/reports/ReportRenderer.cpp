@@ -498,6 +498,7 @@ private:
             return {};
         QSqlQuery q(QSqlDatabase::database(m_r.connectionName, false));
         q.prepare(db::sql::kCoverById);
+        q.addBindValue(db::covers::kLargestInput);
         q.addBindValue(filmId);
         if (!q.exec() || !q.next())
             return {};

@@ -165,6 +165,24 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    void aStoredPictureTooLargeToReadIsReadAsDamaged()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Cinefile.mdb");
+        db::createCatalogue(file, films::threeClassics());
+        db::Connection c;
+        c.open(file);
+        c.execute("INSERT INTO Covers (FilmId, Format, Image, Thumbnail) VALUES (1, 'png', zeroblob(?), zeroblob(?))",
+                  {covers::kLargestInput + 1, covers::kLargestInput + 1});
+        const std::optional<covers::Cover> big = covers::read(c, 1);
+        QVERIFY(big);
+        QVERIFY(big->image.isEmpty());
+        QVERIFY(covers::readThumbnail(c, 1).isEmpty());
+        QString error;
+        QVERIFY(covers::decode(big->image, {}, &error).isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
     void coversGoWithTheirFilmsThroughDeleteDeleteAllAndRepair()
     {
         QTemporaryDir dir;
