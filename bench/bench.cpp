@@ -773,6 +773,9 @@ int main(int argc, char *argv[])
     int benchCsvMatches(int size, const QString &dir); // bench_csv.cpp
     if (args.size() == 2 && args[0] == QLatin1String("--csv-matches"))
         return benchCsvMatches(args[1].toInt(), dir);
+    int benchCovers(int size, const QString &dir); // bench_covers.cpp
+    if (args.size() == 2 && args[0] == QLatin1String("--covers"))
+        return benchCovers(args[1].toInt(), dir);
     if (args.size() == 2 && args[0] == QLatin1String("--upgrade")) {
         header();
         benchUpgrade(args[1].toInt(), dir);

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "db/CatalogueSchema.h"
 #include "db/Connection.h"
+#include "db/Covers.h"
 #include "db/Upgrade.h"
 #include "db/CsvMatching.h"
 #include "db/CsvTransfer.h"
@@ -49,6 +50,9 @@ int transfer(const QString &option, const QString &catalogue, const QString &fil
         if (option == QLatin1String("--export-csv")) {
             const db::csv::ExportResult r = db::csv::exportView(c, *db::viewForField(QStringLiteral("Title")), file);
             std::printf("Wrote %lld entries to %s\n", qlonglong(r.rows), qPrintable(file));
+            const QString folder = db::covers::folderBeside(file);
+            if (const qint64 covers = db::covers::exportFolder(c, {}, folder))
+                std::printf("Wrote %lld covers to %s\n", qlonglong(covers), qPrintable(folder));
             return 0;
         }
         db::csv::ImportPlan plan = db::csv::planImport(file);
@@ -62,6 +66,15 @@ int transfer(const QString &option, const QString &catalogue, const QString &fil
         const db::csv::ImportSummary summary = db::csv::importFile(c, plan);
         for (const QString &line : db::csv::describe(summary))
             std::printf("%s\n", qPrintable(line));
+        // Covers exported beside the file come back with the films just stored.
+        const QString folder = db::covers::folderBeside(file);
+        if (summary.firstFilmId >= 0 && QFileInfo(folder).isDir()) {
+            const db::covers::FolderImport covers = db::covers::importFolder(c, folder, summary.firstFilmId);
+            std::printf("Took %lld covers from %s", qlonglong(covers.taken), qPrintable(folder));
+            if (covers.refused > 0)
+                std::printf("; %lld pictures could not be used and were left out", qlonglong(covers.refused));
+            std::printf("\n");
+        }
         return summary.refused ? 1 : 0;
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));

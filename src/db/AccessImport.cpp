@@ -233,6 +233,7 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
     for (qsizetype i = 0; i < mappings.size(); ++i)
         if (mappings[i])
             fillTable(c, source, catalogueTables()[i], *mappings[i]);
+    c.execute(sql::kCreateCoversIfMissing); // an Access catalogue has no covers yet
     // Of the latest layout from the start: the films get their identities in the Access file's order.
     c.execute(sql::setLayoutVersion(upgrade::kLatestVersion));
     t.commit();

@@ -1,6 +1,8 @@
 #include "db/Maintenance.h"
 
 #include "db/Connection.h"
+#include "db/Covers.h"
+#include "db/Upgrade.h"
 #include "db/DbError.h"
 #include "db/FileSync.h"
 #include "db/Statements.h"
@@ -154,6 +156,9 @@ void compactInto(const Paths &p)
         Connection copy;
         copy.open(p.rebuilt);
         copy.setStatementTimeLimit(0);
+        // Covers of films that a program without covers deleted go, as their films did.
+        if (covers::tableExists(copy) && upgrade::hasFilmId(copy))
+            copy.execute(sql::kDeleteOrphanCovers);
         QSqlQuery check = copy.prepare(sql::kQuickCheck);
         if (!check.exec() || !check.next() || check.value(0).toString() != QLatin1String("ok"))
             fail(QStringLiteral("The compacted copy '%1' did not pass its check.").arg(p.rebuilt));

@@ -2,7 +2,9 @@
 
 #include "db/Collation.h"
 #include "db/Connection.h"
+#include "db/Covers.h"
 #include "db/DbError.h"
+#include "db/Statements.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -103,6 +106,12 @@ void Recordset::open(Connection &connection, const QString &sql, CursorType curs
             m_selectList = match.captured(1);
             m_where = match.captured(3);
             m_orderBy = match.captured(4);
+            m_dependents.clear();
+            m_allDependents.clear();
+            if (m_table.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0 && covers::tableExists(connection)) {
+                m_dependents << sql::kDeleteCover;
+                m_allDependents << sql::kDeleteAllCovers;
+            }
             loadKeys();
         } else {
             m_lock = LockType::ReadOnly; // held rows are a snapshot: nothing to write back to
@@ -677,6 +686,10 @@ void Recordset::deleteCurrent()
     } else {
         // Only the row as it was read: one another program changed or put in its place stays.
         m_editSignature = signature();
+        // The entry and what belongs to it go together, or neither does.
+        std::optional<Transaction> t;
+        if (!m_dependents.isEmpty() && sqlite3_get_autocommit(m_connection->handle()))
+            t.emplace(*m_connection);
         QSqlQuery q = m_connection->prepare(
             QStringLiteral("DELETE FROM %1 WHERE %3 = ? AND %2 = ?").arg(m_table, signatureOf(m_fields), m_key));
         q.addBindValue(key);
@@ -685,6 +698,10 @@ void Recordset::deleteCurrent()
             throwQueryError(q, QStringLiteral("The entry could not be deleted"));
         if (q.numRowsAffected() == 0)
             throwConflict(key);
+        for (const QString &dependent : std::as_const(m_dependents))
+            m_connection->execute(dependent, {key});
+        if (t)
+            t->commit();
     }
     m_keys.removeAt(m_pos);
     leaveRow();
@@ -709,6 +726,8 @@ void Recordset::updateBatch()
             m_connection->setStatementTimeLimit(0);
             try {
                 m_connection->execute(QStringLiteral("DELETE FROM %1").arg(m_table));
+                for (const QString &dependent : std::as_const(m_allDependents))
+                    m_connection->execute(dependent);
             } catch (...) {
                 m_connection->setStatementTimeLimit(limit);
                 throw;
@@ -720,6 +739,8 @@ void Recordset::updateBatch()
                 q.bindValue(0, key);
                 if (!q.exec())
                     throwQueryError(q, QStringLiteral("The entries could not be deleted"));
+                for (const QString &dependent : std::as_const(m_dependents))
+                    m_connection->execute(dependent, {key});
             }
         }
         t.commit();

@@ -156,6 +156,8 @@ private:
     QByteArray m_editSignature;    // the row as read when the edit began
     QList<std::pair<int, QVariant>> m_pending;
     QList<qint64> m_batchDeletes;
+    // The rows of other tables that go with a deleted entry of Main (its cover).
+    QStringList m_dependents, m_allDependents;
 };
 
 } // namespace db

@@ -64,6 +64,8 @@ QStringList layoutSchema(int version)
     };
     if (version >= 3)
         statements << filmFactsSchema();
+    if (version >= 4)
+        statements << kCreateCovers;
     return statements;
 }
 

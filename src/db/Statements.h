@@ -23,6 +23,10 @@ inline const QString kOption = QStringLiteral("Select option, optValue from Opti
 inline const QString kSetOption = QStringLiteral("Update options set optValue = ?\r\nWhere Option = ?");
 // Whether the directors' list holds a name (bound), compared as the catalogue compares.
 inline const QString kDirectorListed = QStringLiteral("SELECT 1 FROM Directors WHERE Directors = ? LIMIT 1");
+// An option the first layout did not have, stored whether its row exists or not: number, value.
+inline const QString kStoreOption = QStringLiteral("INSERT OR REPLACE INTO Options (option, optValue) VALUES (?, ?)");
+// The browse window shows covers instead of the table ("-1") or not.
+inline constexpr int kBrowseAsCoversOption = 4;
 // The actor names in list order, read along their index; empty names are left out.
 inline const QString kActorNames =
     QStringLiteral("SELECT Actors FROM Actors WHERE Actors <> '' ORDER BY Actors, rowid");
@@ -126,5 +130,42 @@ QString dropSchemaObject(const QString &kind, const QString &name);
 inline const QString kQuickCheck = QStringLiteral("PRAGMA quick_check");
 // A compacted copy of the open file, written to the bound path.
 inline const QString kVacuumInto = QStringLiteral("VACUUM INTO ?");
+
+// ---- Covers --------------------------------------------------------------------
+// The table of covers, keyed by the film's identity (layout version 4).
+inline const QString kCreateCovers = QStringLiteral(
+    "CREATE TABLE Covers (FilmId INTEGER PRIMARY KEY, Format TEXT NOT NULL, Image BLOB NOT NULL, Thumbnail BLOB)");
+// The same where the file may have it already (the upgrade step, the Access conversion).
+inline const QString kCreateCoversIfMissing =
+    QString(kCreateCovers).replace(QStringLiteral("CREATE TABLE"), QStringLiteral("CREATE TABLE IF NOT EXISTS"));
+inline const QString kCoversTableExists =
+    QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Covers' COLLATE NOCASE");
+// One film's picture (format, image), and its thumbnail, by its identity; a
+// blob longer than the bound length is read as nothing (a file from elsewhere
+// may hold one of any size). Bound: the length, the identity.
+inline const QString kCoverById = QStringLiteral(
+    "SELECT Format, CASE WHEN length(Image) <= ? THEN Image END FROM Covers WHERE FilmId = ?");
+inline const QString kThumbnailById =
+    QStringLiteral("SELECT CASE WHEN length(Thumbnail) <= ? THEN Thumbnail END FROM Covers WHERE FilmId = ?");
+// Stores a film's cover over the one it had: identity, format, image, thumbnail.
+inline const QString kWriteCover =
+    QStringLiteral("INSERT OR REPLACE INTO Covers (FilmId, Format, Image, Thumbnail) VALUES (?, ?, ?, ?)");
+inline const QString kDeleteCover = QStringLiteral("DELETE FROM Covers WHERE FilmId = ?");
+// The identity SQLite gave the entry this connection stored last.
+inline const QString kLastInsertedId = QStringLiteral("SELECT last_insert_rowid()");
+// Media number, format and picture of every film with a cover, or of one by its identity.
+inline const QString kAllCoversWithMediaNo = QStringLiteral(
+    "SELECT Main.MediaNo, Covers.Format, Covers.Image FROM Covers JOIN Main ON Main.FilmId = Covers.FilmId "
+    "ORDER BY Main.MediaNo, Main.FilmId");
+inline const QString kCoverWithMediaNo = QStringLiteral(
+    "SELECT Main.MediaNo, Covers.Format, Covers.Image FROM Covers JOIN Main ON Main.FilmId = Covers.FilmId "
+    "WHERE Covers.FilmId = ?");
+// A film of an import by its media number: the number, the first identity the import gave.
+inline const QString kImportedFilmByMediaNo =
+    QStringLiteral("SELECT FilmId FROM Main WHERE MediaNo = ? AND FilmId >= ? ORDER BY FilmId LIMIT 1");
+inline const QString kDeleteAllCovers = QStringLiteral("DELETE FROM Covers");
+// Covers whose film is gone (deleted by a program that did not know covers).
+inline const QString kDeleteOrphanCovers =
+    QStringLiteral("DELETE FROM Covers WHERE FilmId NOT IN (SELECT Main.FilmId FROM Main)");
 
 } // namespace db::sql

@@ -2,6 +2,7 @@
 
 #include "db/CatalogueCheck.h"
 #include "db/Connection.h"
+#include "db/Covers.h"
 #include "db/DbError.h"
 #include "db/MainTable.h"
 #include "db/Statements.h"
@@ -275,6 +276,13 @@ const std::vector<Step> &steps()
         {3, QStringLiteral("Every film can keep its year, director, running time, the day you last saw it and its "
                            "barcode."),
          lostFacts, addFilmFacts},
+        {4, QStringLiteral("Every film can have a cover, kept in the catalogue file."),
+         [](Connection &c) { return !covers::tableExists(c); },
+         [](Connection &c, const Progress &progress) {
+             report(progress, 0, 1);
+             exec(c, sql::kCreateCoversIfMissing);
+             report(progress, 1, 1);
+         }},
     };
     return all;
 }

@@ -1,8 +1,10 @@
 #include "reports/ReportRenderer.h"
 
 #include "db/Connection.h"
+#include "db/Covers.h"
 #include "db/DbError.h"
 #include "db/FileSync.h"
+#include "db/MainTable.h"
 #include "db/Statements.h"
 #include "reports/ReportFormula.h"
 
@@ -69,13 +71,14 @@ void startPageState(QPainter &painter)
 
 // One line of an entry, measured and ready to paint.
 struct Line {
-    enum Kind { Cells, Text, Rule, Gap };
+    enum Kind { Cells, Text, Rule, Gap, Picture };
     Kind kind = Text;
     double height = 0;
     const QFont *font = nullptr;
     double ascent = 0;
     double indent = 0;
     QStringList cells;  // Cells: one per column; Text: one
+    QImage picture;     // Picture: drawn at the indent, `height` tall
 };
 
 // Lays pages out one after another with the measures of a page layout, the
@@ -442,6 +445,17 @@ private:
                 out.append(l);
                 break;
             }
+            case DetailItem::Cover: {
+                // The film's cover, its aspect kept; nothing when it has none.
+                Line l;
+                l.kind = Line::Picture;
+                l.height = d.mm * m_dpmm;
+                l.indent = d.indentMm * m_dpmm;
+                l.picture = coverOf(values.value(index.value(QLatin1String(db::kFilmId), -1)).toLongLong(), l.height);
+                if (!l.picture.isNull())
+                    out.append(l);
+                break;
+            }
             }
         }
     }
@@ -478,11 +492,31 @@ private:
         }
     }
 
+    QImage coverOf(qint64 filmId, double height)
+    {
+        if (filmId <= 0)
+            return {};
+        QSqlQuery q(QSqlDatabase::database(m_r.connectionName, false));
+        q.prepare(db::sql::kCoverById);
+        q.addBindValue(db::covers::kLargestInput);
+        q.addBindValue(filmId);
+        if (!q.exec() || !q.next())
+            return {};
+        // Decoded at twice the size it is drawn, enough for print.
+        const int side = std::clamp(int(height * 2), 16, db::covers::kLongSide);
+        return db::covers::decode(q.value(1).toByteArray(), QSize(side, side));
+    }
+
     void paintLine(const Line &l)
     {
         if (!m_painting)
             return;
         switch (l.kind) {
+        case Line::Picture: {
+            const QSizeF size = QSizeF(l.picture.size()).scaled(QSizeF(m_width - l.indent, l.height), Qt::KeepAspectRatio);
+            m_painter.drawImage(QRectF(QPointF(l.indent, m_y), size), l.picture);
+            break;
+        }
         case Line::Cells: paintCells(*l.font, l.cells, m_y); break;
         case Line::Text:
             setFont(*l.font);

@@ -1,5 +1,7 @@
 #include "reports/ReportTemplate.h"
 
+#include "db/MainTable.h"
+
 #include "reports/EngineError.h"
 #include "reports/ReportFormula.h"
 
@@ -275,8 +277,14 @@ private:
             d.column = column(tokens[2]);
             if (!options(tokens, 3, &d.style, &d.indentMm).isEmpty())
                 fail(QStringLiteral("\"detail text\" takes only size, bold, italic and indent after its field."));
+        } else if (is(kind, "cover")) {
+            d.kind = DetailItem::Cover;
+            d.mm = number(tokens, 2, 5, 250, "cover height (millimetres)");
+            if (!options(tokens, 3, &d.style, &d.indentMm).isEmpty() || d.style.points > 0 || d.style.bold
+                || d.style.italic)
+                fail(QStringLiteral("\"detail cover\" takes its height and, after it, only indent."));
         } else {
-            fail(QStringLiteral("\"detail %1\" is not known; use row, line, text, gap or rule.").arg(kind.text));
+            fail(QStringLiteral("\"detail %1\" is not known; use row, line, text, gap, rule or cover.").arg(kind.text));
         }
         m_t.detail.append(d);
     }
@@ -355,6 +363,8 @@ QStringList Template::usedColumns() const
                 add(c.column);
         if (d.kind == DetailItem::Text)
             add(d.column);
+        if (d.kind == DetailItem::Cover)
+            add(QLatin1String(db::kFilmId)); // the film's cover is found by its identity
         for (const Segment &s : d.pattern)
             if (s.kind == Segment::Column)
                 add(s.text);

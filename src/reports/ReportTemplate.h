@@ -41,13 +41,13 @@ struct Column {
 
 // One line, or run of lines, printed for every entry.
 struct DetailItem {
-    enum Kind { Row, Line, Text, Gap, Rule };
+    enum Kind { Row, Line, Text, Gap, Rule, Cover };
     Kind kind = Row;
     TextStyle style;
     Pattern pattern;  // Line
     QString column;   // Text
     double indentMm = 0;
-    double mm = 0;    // Gap
+    double mm = 0;    // Gap; Cover: its height
 };
 
 struct FormulaField {

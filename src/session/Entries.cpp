@@ -8,6 +8,7 @@
 #include "db/Statements.h"
 #include "session/Steps.h"
 
+#include <QCryptographicHash>
 #include <QSqlQuery>
 
 using feedback::Buttons;
@@ -50,9 +51,24 @@ QString quotedValue(const QString &text)
     return QLatin1Char('"') + line + QLatin1Char('"');
 }
 
-QString sameFieldsQuestion(const QList<FieldConflict> &conflicts)
+bool sameCover(const std::optional<db::covers::Cover> &a, const std::optional<db::covers::Cover> &b)
 {
-    QString text = conflicts.size() == 1
+    if (!a || !b)
+        return !a && !b;
+    return a->image == b->image;
+}
+
+QString coverState(const std::optional<db::covers::Cover> &c)
+{
+    return c ? QStringLiteral("a cover") : QStringLiteral("no cover");
+}
+
+QString sameFieldsQuestion(const QList<FieldConflict> &conflicts, bool coverConflict,
+                           const std::optional<db::covers::Cover> &mine,
+                           const std::optional<db::covers::Cover> &theirs)
+{
+    const qsizetype count = conflicts.size() + (coverConflict ? 1 : 0);
+    QString text = count == 1
         ? QStringLiteral("Another program changed this entry after it was shown here, and changed a field you "
                          "changed too:\r\n")
         : QStringLiteral("Another program changed this entry after it was shown here, and changed fields you "
@@ -60,10 +76,14 @@ QString sameFieldsQuestion(const QList<FieldConflict> &conflicts)
     for (const FieldConflict &f : conflicts)
         text += QStringLiteral("\r\n%1\r\n    yours: %2\r\n    stored: %3")
                     .arg(QLatin1String(db::column(f.column).caption), quotedValue(f.mine), quotedValue(f.theirs));
+    if (coverConflict)
+        text += QStringLiteral("\r\nCover\r\n    yours: %1\r\n    stored: %2")
+                    .arg(mine ? QStringLiteral("the cover you set") : QStringLiteral("no cover (you removed it)"),
+                         theirs ? QStringLiteral("another cover") : coverState(theirs));
     text += QStringLiteral("\r\n\r\nWrite Mine: store what you typed over what is stored.\r\n"
                            "Keep Stored: keep what is stored; your other changes are saved, and what you "
                            "typed in %1 stays on screen, not saved, until you click Update.")
-                .arg(conflicts.size() == 1 ? QStringLiteral("that field") : QStringLiteral("those fields"));
+                .arg(count == 1 ? QStringLiteral("that field") : QStringLiteral("those fields"));
     return text;
 }
 
@@ -81,6 +101,8 @@ Entries::Entries(SessionHost &host, QObject *parent) : QObject(parent), m_host(h
     connect(this, &Entries::currentEntryChanged, this, [this] {
         m_shownSignature.clear();
         m_hasShown = false;
+        if (!m_keepCoverEdit)
+            dropCoverEdit();
     });
 }
 
@@ -112,13 +134,45 @@ EntryValues Entries::currentEntry() const
             m_shownSignature = rs.signature();
     } catch (const db::DbError &) {
     }
+    m_shownCover.reset();
     if (!m_shownSignature.isEmpty()) {
         // Kept as shown: a save writes what the user changed against it.
         m_shownValues = values;
         m_shownKey = entryKey(rs);
         m_hasShown = true;
+        // Only the shown entry's cover is read, never those of rows read ahead.
+        try {
+            m_shownCover = db::covers::read(m_host.connection(), m_shownKey);
+        } catch (const db::DbError &) {
+        }
     }
     return values;
+}
+
+void Entries::setCover(const db::covers::Cover &cover)
+{
+    m_coverEdited = true;
+    m_coverEdit = cover;
+}
+
+void Entries::removeCover()
+{
+    m_coverEdited = true;
+    m_coverEdit.reset();
+}
+
+void Entries::dropCoverEdit()
+{
+    m_coverEdited = false;
+    m_coverEdit.reset();
+}
+
+qint64 Entries::insertedKey()
+{
+    QSqlQuery q = m_host.connection().prepare(db::sql::kLastInsertedId);
+    if (!q.exec() || !q.next())
+        db::throwQueryError(q, QStringLiteral("The new entry could not be found"));
+    return q.value(0).toLongLong();
 }
 
 qint64 Entries::entryKey(const db::Recordset &rs)
@@ -488,9 +542,37 @@ Entries::Attempt Entries::mergeAndWrite(const EntryTexts &texts, Resolve resolve
         columns.append(QLatin1String(col.name));
         values.append(db::storedValue(col.id, texts[i]));
     }
+    // The cover, as the fields: what changed here against the cover shown,
+    // over the cover as stored now.
+    std::optional<db::covers::Cover> storedCover;
+    bool writeCover = false;
+    {
+        try {
+            storedCover = db::covers::read(c, m_shownKey);
+        } catch (const db::DbError &) {
+            if (m_coverEdited)
+                throw;
+        }
+        const bool changedThere = !sameCover(storedCover, m_shownCover);
+        if (m_coverEdited && !sameCover(storedCover, m_coverEdit)) {
+            if (changedThere) {
+                a.coverConflict = true;
+                writeCover = resolve == Resolve::MineWins;
+            } else {
+                writeCover = true;
+            }
+        } else if (changedThere && !m_coverEdited) {
+            a.othersChanged = true;
+        }
+        if (a.coverConflict)
+            a.storedSignature += storedCover ? QCryptographicHash::hash(storedCover->image, QCryptographicHash::Sha1)
+                                             : QByteArray("no cover");
+    }
     // Fields both changed wait for the user, who answers about the entry as stored when asked.
-    if (!a.conflicts.isEmpty() && (resolve == Resolve::Ask || a.storedSignature != asked))
+    if (a.hasConflict() && (resolve == Resolve::Ask || a.storedSignature != asked)) {
+        m_conflictCover = storedCover;
         return a;
+    }
     if (!columns.isEmpty()) {
         QSqlQuery q = c.prepare(db::sql::updateEntryColumns(columns));
         for (const QVariant &v : values)
@@ -499,8 +581,17 @@ Entries::Attempt Entries::mergeAndWrite(const EntryTexts &texts, Resolve resolve
         if (!q.exec())
             db::throwQueryError(q, QStringLiteral("The entry could not be saved"));
     }
+    if (writeCover) {
+        if (m_coverEdit)
+            db::covers::write(c, m_shownKey, *m_coverEdit);
+        else
+            db::covers::remove(c, m_shownKey);
+    }
     t.commit();
     a.written = true;
+    // A cover both changed stays on screen unsaved when the stored one was kept.
+    if (!a.coverConflict || writeCover)
+        dropCoverEdit();
     // The entry as stored now is the one the window stands on.
     db::Recordset &rs = shownRecordset();
     skipping([&] { rs.rereadRow(); });
@@ -513,6 +604,7 @@ void Entries::UpdateEntry(const EntryTexts &texts)
     m_host.catchUpWithFile();
     db::Recordset &rs = shownRecordset();
     m_conflicts.clear();
+    m_coverConflict = false;
     try {
         noteShownEntry(rs);
         const Attempt a = mergeAndWrite(texts, Resolve::Ask, {});
@@ -521,6 +613,7 @@ void Entries::UpdateEntry(const EntryTexts &texts)
                                                                 "shown here; nothing was written."));
         if (!a.written) {
             m_conflicts = a.conflicts;
+            m_coverConflict = a.coverConflict;
             throw db::DbError(db::ErrRowChanged, QStringLiteral("Another program changed the same fields of this "
                                                                 "entry after it was shown here; nothing was written."));
         }
@@ -536,6 +629,7 @@ SaveResult Entries::SaveEntry(const EntryTexts &texts)
     m_host.catchUpWithFile();
     db::Recordset &rs = shownRecordset();
     m_conflicts.clear();
+    m_coverConflict = false;
     Resolve resolve = Resolve::Ask;
     QByteArray asked;
     // Asked again as long as another program keeps changing the entry under the answer.
@@ -555,19 +649,23 @@ SaveResult Entries::SaveEntry(const EntryTexts &texts)
         }
         if (a.written) {
             SaveResult r;
-            if (resolve == Resolve::MineWins && !a.conflicts.isEmpty()) {
+            if (resolve == Resolve::MineWins && a.hasConflict()) {
                 r.outcome = SaveResult::Outcome::WroteMine;
-            } else if (resolve == Resolve::StoredWins && !a.conflicts.isEmpty()) {
+            } else if (resolve == Resolve::StoredWins && a.hasConflict()) {
                 r.outcome = SaveResult::Outcome::KeptStored;
                 for (const FieldConflict &f : a.conflicts)
                     r.typedKept.append(f.column);
+                r.coverKept = a.coverConflict;
             } else if (a.othersChanged) {
                 r.outcome = SaveResult::Outcome::Merged;
             } else {
                 return r; // what the window shows is what is stored
             }
             m_conflicts = a.conflicts;
+            m_coverConflict = a.coverConflict;
+            m_keepCoverEdit = r.coverKept;
             emit currentEntryChanged(); // the entry as stored now, with both sides' changes
+            m_keepCoverEdit = false;
             return r;
         }
         if (a.gone) {
@@ -584,8 +682,10 @@ SaveResult Entries::SaveEntry(const EntryTexts &texts)
             }
         }
         m_conflicts = a.conflicts;
+        m_coverConflict = a.coverConflict;
         const feedback::Answer answer =
-            feedback::msgBox(sameFieldsQuestion(a.conflicts), Buttons::YesNo, Icon::Exclamation,
+            feedback::msgBox(sameFieldsQuestion(a.conflicts, a.coverConflict, m_coverEdit, m_conflictCover),
+                             Buttons::YesNo, Icon::Exclamation,
                              QStringLiteral("Update Record"), 1,
                              {QStringLiteral("Write Mine"), QStringLiteral("Keep Stored")});
         resolve = answer == feedback::Answer::Yes ? Resolve::MineWins : Resolve::StoredWins;
@@ -606,12 +706,18 @@ void Entries::StoreAsNewEntry(const EntryTexts &texts)
     m_host.catchUpWithFile();
     db::Recordset &rs = shownRecordset();
     try {
+        db::Transaction t(m_host.connection());
         rs.addNew();
         for (const db::Column &c : db::mainColumns())
             rs.setValue(QLatin1String(c.name), db::storedValue(c.id, texts[size_t(c.id)]));
         rs.update();
+        // The cover on screen goes with it: the one set here, or the one the deleted entry had.
+        if (const std::optional<db::covers::Cover> cover = coverOnScreen())
+            db::covers::write(m_host.connection(), insertedKey(), *cover);
+        t.commit();
     } catch (const db::DbError &) {
         skipping([&] { rs.cancelUpdate(); });
+        skipping([&] { rs.catchUp(); }); // an entry the set took in may have been rolled back
         throw;
     }
     // The set is read again so the new entry stands in its place in the order.
@@ -653,6 +759,9 @@ std::optional<qint64> Entries::BeginAddMode()
 {
     m_host.catchUpWithFile();
     m_warnedMediaNo.clear();
+    // A new entry starts without a cover; edits of the entry shown are dropped.
+    dropCoverEdit();
+    m_shownCover.reset();
     m_savedPosition = {};
     skipping([&] { m_savedPosition = m_main.bookmark(); });
     SaveViewOrder();
@@ -702,6 +811,8 @@ bool Entries::InsertEntry(const EntryTexts &texts)
                                                                : QVariant(texts[size_t(col.id)]));
         rs.update();
         added = true;
+        if (m_coverEdited && m_coverEdit)
+            db::covers::write(c, insertedKey(), *m_coverEdit);
         t.commit();
     } catch (const db::DbError &) {
         skipping([&] { rs.cancelUpdate(); });
@@ -710,6 +821,7 @@ bool Entries::InsertEntry(const EntryTexts &texts)
         throw;
     }
     m_warnedMediaNo.clear();
+    dropCoverEdit(); // the next entry starts without one
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Covers.h"
 #include "db/MainTable.h"
 #include "db/Range.h"
 #include "db/Recordset.h"
@@ -39,6 +40,8 @@ struct SaveResult {
     Outcome outcome = Outcome::Written;
     // KeptStored: the fields whose typed text stays on screen, not stored.
     QList<db::Col> typedKept;
+    // KeptStored: the cover set or removed here stays on screen, not stored.
+    bool coverKept = false;
 };
 
 // A criteria search: the main window shows only the entries whose field lies
@@ -87,6 +90,19 @@ public:
     EntryValues currentEntry() const;
     // Tells the windows that the shown entry may be another one (or the same one read again).
     void showCurrentEntry() { emit currentEntryChanged(); }
+
+    // ---- The cover ------------------------------------------------------------
+    // The cover is part of the entry: one set or removed here waits, like a
+    // typed field, for Update or Insert, which store it with the entry (in
+    // one transaction); showing another entry drops it.
+    // The shown entry's cover as stored, read with the entry (none when it has none).
+    const std::optional<db::covers::Cover> &storedCover() const { return m_shownCover; }
+    // What the window shows: the cover set or removed here, or the stored one.
+    std::optional<db::covers::Cover> coverOnScreen() const { return m_coverEdited ? m_coverEdit : m_shownCover; }
+    bool coverEdited() const { return m_coverEdited; }
+    void setCover(const db::covers::Cover &cover);
+    void removeCover();
+    void dropCoverEdit();
 
     // ---- Positions kept across commands -------------------------------------
     // Where a search, browse or add mode left from.
@@ -156,6 +172,8 @@ public:
     void UpdateEntry(const EntryTexts &texts);
     // The fields the last save found changed here and there, to different texts.
     const QList<FieldConflict> &conflicts() const { return m_conflicts; }
+    // Whether the last save found the cover set or removed here and there, differently.
+    bool coverConflict() const { return m_coverConflict; }
     // After a conflict: the stored entry is read again and the typed texts
     // written over it (what is stored then matches the window). Throws DbError.
     void OverwriteEntry(const EntryTexts &texts);
@@ -217,7 +235,9 @@ private:
         bool gone = false;          // the entry shown is no longer stored
         bool othersChanged = false; // the other program changed fields this one did not
         QList<FieldConflict> conflicts;
+        bool coverConflict = false; // both set or removed the cover, differently
         QByteArray storedSignature; // the stored entry the attempt found
+        bool hasConflict() const { return coverConflict || !conflicts.isEmpty(); }
     };
     // Reads the stored entry and, in the same write transaction, writes the
     // typed changes over it when nothing stands in the way (with `resolve`,
@@ -227,6 +247,8 @@ private:
     static qint64 entryKey(const db::Recordset &rs);
     // Makes sure the entry shown is noted (a save before anything was shown).
     void noteShownEntry(db::Recordset &rs);
+    // The identity of the entry the last insert stored. Throws DbError.
+    qint64 insertedKey();
 
     SessionHost &m_host;
     db::Recordset m_main;        // MainRecordset
@@ -246,6 +268,12 @@ private:
     mutable qint64 m_shownKey = -1;
     mutable bool m_hasShown = false;
     QList<FieldConflict> m_conflicts;
+    bool m_coverConflict = false;
+    mutable std::optional<db::covers::Cover> m_shownCover; // the shown entry's cover, as read
+    bool m_coverEdited = false;
+    std::optional<db::covers::Cover> m_coverEdit;  // set here (none: removed here)
+    bool m_keepCoverEdit = false;                  // the edit outlives the entry shown again
+    std::optional<db::covers::Cover> m_conflictCover; // the stored cover a question names
     QString m_warnedMediaNo; // a media number the user was warned is taken
     qint64 m_othersVersion = -1;         // other programs' commits, when last caught up with
     // What was shown when the file was let go, to find it again.

@@ -4,6 +4,7 @@
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "db/Connection.h"
+#include "db/Covers.h"
 #include "db/DbError.h"
 #include "db/Maintenance.h"
 #include "db/Statements.h"
@@ -299,8 +300,22 @@ bool LongCommands::ExportCsv(const QString &path, const db::csv::ExportOptions &
         emit message(QStringLiteral("Export cancelled"));
         return false;
     }
+    // The covers go into a folder beside the file, named by media number.
+    qint64 covers = 0;
+    try {
+        covers = db::covers::exportFolder(
+            m_host.connection(), m_entries.CriteriaMode() ? m_entries.shownRecordset().keys() : QList<qint64>{},
+            db::covers::folderBeside(path));
+    } catch (const db::DbError &e) {
+        busy.restore();
+        feedback::msgBox(QStringLiteral("The entries were exported, but not all of their covers.\r\n\r\n%1")
+                             .arg(e.description()),
+                         Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Export to CSV"));
+    }
     emit message(QStringLiteral("%1 exported").arg(result.rows == 1 ? QStringLiteral("1 entry")
-                                                                    : QStringLiteral("%1 entries").arg(result.rows)));
+                                                                    : QStringLiteral("%1 entries").arg(result.rows))
+                 + (covers == 1 ? QStringLiteral(", 1 cover")
+                    : covers > 1 ? QStringLiteral(", %1 covers").arg(covers) : QString()));
     return true;
 }
 
@@ -333,6 +348,24 @@ std::optional<db::csv::ImportSummary> LongCommands::ImportCsv(const db::csv::Imp
         for (const QString &value : summary.lookupsAdded[k])
             m_lookups.announceAdded(db::kLookupTables[k].id, value);
     m_entries.setRecordCount(m_entries.RecordCount() + summary.imported);
+    // Covers exported beside the file come back with their films.
+    db::covers::FolderImport covers;
+    const QString folder = db::covers::folderBeside(plan.path);
+    if (summary.firstFilmId >= 0 && QFileInfo(folder).isDir()) {
+        try {
+            covers = db::covers::importFolder(m_host.connection(), folder, summary.firstFilmId);
+        } catch (const db::DbError &e) {
+            feedback::msgBox(QStringLiteral("The entries were imported, but not their covers.\r\n\r\n%1")
+                                 .arg(e.description()),
+                             Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Import from CSV"));
+        }
+        if (covers.refused > 0)
+            feedback::msgBox(QStringLiteral("%1 of the pictures in '%2' could not be used as covers and were left "
+                                            "out.")
+                                 .arg(covers.refused)
+                                 .arg(QDir::toNativeSeparators(folder)),
+                             Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Import from CSV"));
+    }
     try {
         // The new entries join the view; the window shows the first of them.
         m_entries.SetViewOrder(m_entries.viewField());
@@ -354,11 +387,15 @@ std::optional<db::csv::ImportSummary> LongCommands::ImportCsv(const db::csv::Imp
     const auto entries = [](qint64 n) {
         return n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n);
     };
+    QString text;
     if (summary.updated == 0)
-        emit message(QStringLiteral("%1 imported").arg(entries(summary.imported)));
+        text = QStringLiteral("%1 imported").arg(entries(summary.imported));
     else if (summary.imported == 0)
-        emit message(QStringLiteral("%1 updated").arg(entries(summary.updated)));
+        text = QStringLiteral("%1 updated").arg(entries(summary.updated));
     else
-        emit message(QStringLiteral("%1 imported, %2 updated").arg(entries(summary.imported)).arg(summary.updated));
+        text = QStringLiteral("%1 imported, %2 updated").arg(entries(summary.imported)).arg(summary.updated);
+    if (covers.taken > 0)
+        text += covers.taken == 1 ? QStringLiteral(", 1 cover") : QStringLiteral(", %1 covers").arg(covers.taken);
+    emit message(text);
     return summary;
 }

@@ -72,3 +72,25 @@ void OptionStore::SetOptions()
         feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("SetOptions"))));
     }
 }
+
+bool OptionStore::browseAsCovers()
+{
+    try {
+        db::Recordset rs;
+        rs.open(m_connection, db::sql::kOption, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
+                {db::sql::kBrowseAsCoversOption});
+        return !rs.eof() && rs.value(QStringLiteral("optValue")).toString().trimmed() == QLatin1String("-1");
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
+void OptionStore::setBrowseAsCovers(bool on)
+{
+    try {
+        m_connection.execute(db::sql::kStoreOption,
+                             {db::sql::kBrowseAsCoversOption, on ? QStringLiteral("-1") : QStringLiteral("0")});
+    } catch (const db::DbError &) {
+        // A view's preference is not worth a message: the window still shows what was asked.
+    }
+}

@@ -27,6 +27,11 @@ public:
     // Stores the three flags; a failure is reported.
     void SetOptions();
 
+    // Whether the browse window shows covers rather than the table; read and
+    // stored at once, off when it cannot be read, silent when it cannot be stored.
+    bool browseAsCovers();
+    void setBrowseAsCovers(bool on);
+
 signals:
     void optionsChanged();
 

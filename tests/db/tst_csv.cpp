@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/Csv.h"
+#include "db/Covers.h"
 #include "db/CsvTransfer.h"
 #include "db/DbError.h"
 #include "db/MainTable.h"
@@ -937,11 +938,26 @@ private slots:
             return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         };
         const int n = int(hardFilms().size());
+        // One film with a cover: it goes out into a folder beside the file, and comes back.
+        QImage picture(40, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const db::covers::Cover cover = *db::covers::fromImage(picture).cover;
+        {
+            db::Connection c;
+            c.open(fx.catalogue());
+            db::covers::write(c, fx.scalar("SELECT FilmId FROM Main WHERE MediaNo = '000001'").toLongLong(), cover);
+        }
         QString said;
         QCOMPARE(run({"--export-csv", fx.catalogue(), csv}, &said), 0);
         QVERIFY2(said.contains(QString("Wrote %1 entries").arg(n)), qPrintable(said));
+        QVERIFY2(said.contains("Wrote 1 covers"), qPrintable(said));
+        QVERIFY(QFile::exists(fx.dir() + "/tool covers/000001.png"));
         QCOMPARE(run({"--import-csv", other, csv}, &said), 0);
         QVERIFY2(said.contains(QString("%1 entries imported of %1 rows read.").arg(n)), qPrintable(said));
+        QVERIFY2(said.contains("Took 1 covers"), qPrintable(said));
+        QCOMPARE(rowsOf(other, "SELECT Image FROM Covers JOIN Main USING (FilmId) WHERE MediaNo = '000001'")
+                     .value(0).value(0).toByteArray(),
+                 cover.image);
         QCOMPARE(mainRows(other), mainRows(fx.catalogue(), "Title, MediaNo"));
         QCOMPARE(run({"--import-csv", other, csv}, &said), 0);
         QVERIFY2(said.contains(QString("%1 rows skipped").arg(n)), qPrintable(said));

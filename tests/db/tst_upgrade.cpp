@@ -35,7 +35,26 @@ namespace up = db::upgrade;
 
 namespace {
 
-const QString kBackup = QStringLiteral("Cinefile (before upgrade to 3).mdb");
+const QString kBackup = QStringLiteral("Cinefile (before upgrade to %1).mdb").arg(db::upgrade::kLatestVersion);
+
+// The steps a file of this version runs (identityLost: its Main lost FilmId,
+// so step 2 runs again; dropped: another program dropped what a step made).
+int stepsFrom(int version, bool identityLost, bool dropped)
+{
+    int n = (identityLost ? 1 : 0) + (dropped ? 1 : 0);
+    for (const db::upgrade::Step &s : db::upgrade::steps())
+        n += s.to > std::max(version, 1) ? 1 : 0;
+    return n;
+}
+
+// The table of covers as the file describes it: its columns, their types and keys.
+QStringList coversColumns(const QString &file)
+{
+    QStringList out;
+    for (const QVariantList &r : rowsOf(file, "PRAGMA table_info(Covers)"))
+        out << r[1].toString() + ' ' + r[2].toString() + ' ' + r[3].toString() + ' ' + r[5].toString();
+    return out;
+}
 
 // Every value of Main's columns of a layout exactly as stored (its type and
 // its bytes), each row led by what identifies it (the row id before the
@@ -130,14 +149,16 @@ class TstUpgrade : public QObject {
     Q_OBJECT
 
     QString m_fresh; // Main's schema in a catalogue the program lays now
+    QTemporaryDir m_freshDir;
+    QString m_freshFile; // a catalogue the program lays now
 
 private slots:
     void initTestCase()
     {
         fbt::enable();
-        QTemporaryDir dir;
-        db::createCatalogue(dir.filePath("Cinefile.mdb"));
-        m_fresh = mainSchema(dir.filePath("Cinefile.mdb")).join('\n');
+        m_freshFile = m_freshDir.filePath("Cinefile.mdb");
+        db::createCatalogue(m_freshFile);
+        m_fresh = mainSchema(m_freshFile).join('\n');
     }
 
     void aNewCatalogueHasTheLatestLayout()
@@ -159,14 +180,15 @@ private slots:
         QTest::addColumn<int>("version");
         QTest::addColumn<int>("layout"); // the layout the file really has
         QTest::addColumn<bool>("lostIdentity");
-        QTest::addColumn<QString>("dropped"); // an index or table of the facts another program dropped
-        QTest::addColumn<int>("steps");
-        QTest::newRow("unmarked") << 0 << 1 << false << "" << 2;
-        QTest::newRow("version 1") << 1 << 1 << false << "" << 2;
-        QTest::newRow("version 2") << 2 << 2 << false << "" << 1;
-        QTest::newRow("version 2 whose Main lost its identity") << 2 << 1 << true << "" << 2;
-        QTest::newRow("version 3 that lost the index by year") << 3 << 3 << false << "INDEX MainByYear" << 1;
-        QTest::newRow("version 3 that lost the directors' list") << 3 << 3 << false << "TABLE Directors" << 1;
+        QTest::addColumn<QString>("dropped"); // what a step made that another program dropped
+        QTest::newRow("unmarked") << 0 << 1 << false << "";
+        QTest::newRow("version 1") << 1 << 1 << false << "";
+        QTest::newRow("version 2") << 2 << 2 << false << "";
+        QTest::newRow("version 2 whose Main lost its identity") << 2 << 1 << true << "";
+        QTest::newRow("version 3") << 3 << 3 << false << "";
+        QTest::newRow("version 3 that lost the index by year") << 3 << 3 << false << "INDEX MainByYear";
+        QTest::newRow("version 3 that lost the directors' list") << 3 << 3 << false << "TABLE Directors";
+        QTest::newRow("version 4 that lost its covers") << 4 << 4 << false << "TABLE Covers";
     }
     void eachStepRunsFromEveryEarlierVersionKeepingEveryValue()
     {
@@ -174,7 +196,7 @@ private slots:
         QFETCH(int, layout);
         QFETCH(bool, lostIdentity);
         QFETCH(QString, dropped);
-        QFETCH(int, steps);
+        const int steps = stepsFrom(version, lostIdentity, !dropped.isEmpty());
         QTemporaryDir dir;
         const QString file = dir.filePath("Cinefile.mdb");
         layOddFilms(file, version, layout);
@@ -200,11 +222,11 @@ private slots:
         QCOMPARE(plan.from, std::max(version, 1));
         QVERIFY(!plan.newer());
         QCOMPARE(plan.todo.size(), size_t(steps));
-        QCOMPARE(plan.to(), 3);
+        QCOMPARE(plan.to(), up::kLatestVersion);
         QList<std::pair<qint64, qint64>> progress;
         const up::Result r = up::run(c, [&](qint64 done, qint64 total) { progress.append({done, total}); });
         QCOMPARE(r.from, std::max(version, 1));
-        QCOMPARE(r.to, 3);
+        QCOMPARE(r.to, up::kLatestVersion);
         QCOMPARE(r.done.size(), steps);
         QCOMPARE(r.backup, QDir(dir.path()).filePath(kBackup));
         QVERIFY(progress.size() >= 2);
@@ -216,7 +238,12 @@ private slots:
         // Every value byte for byte, each film's row id its identity; the rest as it was.
         QCOMPARE(mainDump(file, "FilmId", layout), before);
         QCOMPARE(otherTables(file), others);
-        QCOMPARE(userVersion(file), 3);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
+        // The covers' table as a new catalogue has it, empty.
+        QCOMPARE(coversColumns(file), coversColumns(m_freshFile));
+        QCOMPARE(coversColumns(file),
+                 (QStringList{"FilmId INTEGER 0 1", "Format TEXT 1 0", "Image BLOB 1 0", "Thumbnail BLOB 0 0"}));
+        QCOMPARE(rowsOf(file, "SELECT count(*) FROM Covers").value(0).value(0).toInt(), 0);
         // The films of an older file have no facts yet.
         QCOMPARE(filmsWithoutFacts(file), layout < 3 ? 5 : 4);
         // Main's columns, their order, types and comparison, and its indexes, as in a new catalogue.
@@ -306,7 +333,7 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(p.readAllStandardOutput().contains("Brought the catalogue up to date"));
-        QCOMPARE(userVersion(file), 3);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
         QVERIFY(QFile::exists(dir.filePath(kBackup)));
     }
 
@@ -324,7 +351,7 @@ private slots:
         QCOMPARE(fbt::boxes().size(), 2);
         QVERIFY2(fbt::boxes()[0].text.contains("has been brought up to date"), qPrintable(fbt::boxes()[0].text));
         QVERIFY(fbt::boxes()[1].text.contains("Another program replaced the catalogue file"));
-        QCOMPARE(userVersion(fx.catalogue()), 3);
+        QCOMPARE(userVersion(fx.catalogue()), up::kLatestVersion);
         QCOMPARE(fx.session().entries().mainRecordset().recordCount(), 3);
     }
 
@@ -387,7 +414,7 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
         // Opened again (a journal left behind is rolled back): one file or the other, whole.
-        QCOMPARE(userVersion(file), upgraded ? 3 : version);
+        QCOMPARE(userVersion(file), upgraded ? up::kLatestVersion : version);
         QCOMPARE(mainDump(file, upgraded ? "FilmId" : "rowid", layout), before);
         QCOMPARE(rowsOf(file, "SELECT count(*) FROM pragma_table_info('Main')").value(0).value(0).toInt(),
                  upgraded ? db::kMainColumnCount + 1 : int(db::mainColumnNames(layout).size()) + (layout > 1));
@@ -399,10 +426,13 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(userVersion(file), 3);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
         QCOMPARE(mainDump(file, "FilmId", layout), before);
         QCOMPARE(mainSchema(file).join('\n'), m_fresh);
-        QCOMPARE(QFile::exists(QDir(dir.path()).filePath("Cinefile (before upgrade to 3 2).mdb")), !upgraded);
+        QCOMPARE(coversColumns(file).size(), 4);
+        QCOMPARE(QFile::exists(QDir(dir.path()).filePath(
+                     QStringLiteral("Cinefile (before upgrade to %1 2).mdb").arg(up::kLatestVersion))),
+                 !upgraded);
     }
 
     void identitiesSurviveRepairDeletesCsvAndReopening()
@@ -433,7 +463,7 @@ private slots:
         // Repair/Compact.
         repair();
         QCOMPARE(ids(), three);
-        QCOMPARE(userVersion(paths.mdb), 3);
+        QCOMPARE(userVersion(paths.mdb), up::kLatestVersion);
 
         // A bookmark (the saved position, the Bookmark button) finds its film after reopening.
         db::Bookmark mark;
@@ -553,7 +583,7 @@ private slots:
         db::maintenance::compactInto(paths);
         db::maintenance::swapIn(paths);
         QCOMPARE(mainDump(file, "FilmId", 3), before);
-        QCOMPARE(userVersion(file), 3);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
         c.open(file);
         QVERIFY(up::hasFilmId(c));
         QVERIFY(!up::plan(c).needed());

@@ -2,6 +2,8 @@
 // grammar and templates, and the document that comes out, read back as text.
 #include "support/Films.h"
 #include "support/TestSupport.h"
+#include "db/Connection.h"
+#include "db/Covers.h"
 
 #include "session/CatalogueSession.h"
 
@@ -32,6 +34,7 @@
 #include <QToolButton>
 #include <QAccessible>
 #include <QRadioButton>
+#include <QPainter>
 #include <QtTest>
 
 using namespace testsupport;
@@ -963,6 +966,58 @@ private slots:
         const QString text = reportToScreen(); // no title yet: the report still comes
         QVERIFY(!text.contains("Classics"));
         QCOMPARE(orderIn(text, allTitles()).size(), kFilms.size());
+    }
+
+    // A template can print each film's cover; a film without one prints none.
+    void aTemplatePrintsEachFilmsCover()
+    {
+        open();
+        QImage red(60, 90, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        {
+            db::Connection c;
+            c.open(fx->catalogue());
+            db::covers::write(c, 2, *db::covers::fromImage(red).cover); // Alien
+        }
+        const QString tmpl = fx->dir() + "/Covers.Rpt";
+        QFile f(tmpl);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("REELQUIST-REPORT 1\ndetail line \"{Title}\"\ndetail cover 40 indent 10\ndetail gap 2\n");
+        f.close();
+        const reports::PreparedReport r = prepared("Covers.Rpt");
+        QVERIFY(r.tmpl.usedColumns().contains("FilmId"));
+        const QPageLayout layout = reports::defaultPageLayout();
+        reports::PagePicture page(layout);
+        reports::paintOnePage(r, layout, page, 1);
+        QImage sheet(page.width(), page.height(), QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        {
+            QPainter p(&sheet);
+            reports::playPage(p, page);
+        }
+        // One picture: red rows, 40 mm tall, starting 10 mm in.
+        int redRows = 0, left = sheet.width();
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (sheet.pixelColor(x, y) == QColor(Qt::red)) {
+                    ++redRows;
+                    left = std::min(left, x);
+                    break;
+                }
+        const double dpmm = page.logicalDpiY() / 25.4;
+        QVERIFY2(std::abs(redRows - 40 * dpmm) <= 2, qPrintable(QString::number(redRows)));
+        QVERIFY2(std::abs(left - 10 * dpmm) <= 2, qPrintable(QString::number(left)));
+
+        // A height out of bounds is a mistake of the template.
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("REELQUIST-REPORT 1\ndetail cover 2\n");
+        f.close();
+        try {
+            prepared("Covers.Rpt");
+            QFAIL("a cover 2 mm tall was taken");
+        } catch (const reports::EngineError &e) {
+            QVERIFY2(e.text().contains("cover height"), qPrintable(e.text()));
+        }
     }
 };
 

@@ -13,9 +13,11 @@
 //   number MEDIANO        type a media number in add mode
 //   insert TITLE          type the title and click Insert
 //   leave                 leave add mode by Esc
+//   cover PATH | nocover  set the shown entry's cover from a picture file, or remove it
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "session/CatalogueSession.h"
+#include "ui/main/CoverBox.h"
 #include "ui/main/FrmMain.h"
 
 #include <QApplication>
@@ -110,6 +112,10 @@ int main(int argc, char *argv[])
             w.CmdAdd_Click();
         } else if (verb == QLatin1String("leave")) {
             w.LeaveAddMode(true);
+        } else if (verb == QLatin1String("cover")) {
+            w.imgCover->takeFile(rest);
+        } else if (verb == QLatin1String("nocover")) {
+            w.imgCover->removeCover();
         }
         QStringList boxes;
         for (const feedback::Shown &b : fbt::boxes())

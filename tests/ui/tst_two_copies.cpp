@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "session/CatalogueSession.h"
+#include "ui/main/CoverBox.h"
 #include "ui/main/FrmMain.h"
 
 #include <QComboBox>
@@ -367,6 +368,81 @@ private slots:
         QCOMPARE(stored("Title", "000002").toString(), QStringLiteral("Casablanca II"));
         QCOMPARE(stored("hex(Description)", "000002").toString(), QStringLiteral("41FF42"));
         QVERIFY(stored("Category", "000002").isNull());
+    }
+
+    // A cover is part of the entry: another copy's cover stays unless the user
+    // chooses to write over it; a cover changed only there comes in with a save here.
+    void aCoverChangedInAnotherCopyIsNeverSilentlyOverwritten_data()
+    {
+        QTest::addColumn<QString>("here");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("both set one, Keep Stored") << "blue" << Answer::No << "red";
+        QTest::newRow("both set one, Write Mine") << "blue" << Answer::Yes << "blue";
+        QTest::newRow("removed here, set there, Keep Stored") << "none" << Answer::No << "red";
+        QTest::newRow("a field edited here only: merged") << "title" << Answer::Ok << "red";
+    }
+    void aCoverChangedInAnotherCopyIsNeverSilentlyOverwritten()
+    {
+        QFETCH(QString, here);
+        QFETCH(Answer, answer);
+        QFETCH(QString, storedAfter);
+        open();
+        QImage red(20, 30, QImage::Format_RGB32), blue(20, 30, QImage::Format_RGB32), green(20, 30, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        blue.fill(Qt::blue);
+        green.fill(Qt::green);
+        const QMap<QString, QString> files{{"red", fx->dir() + "/red.png"}, {"blue", fx->dir() + "/blue.png"},
+                                          {"green", fx->dir() + "/green.png"}};
+        red.save(files["red"]);
+        blue.save(files["blue"]);
+        green.save(files["green"]);
+        const auto storedCover = [&] {
+            return fx->scalar("SELECT Image FROM Covers WHERE FilmId = (SELECT FilmId FROM Main WHERE MediaNo = '000003')")
+                .toByteArray();
+        };
+        const auto bytes = [&](const QString &name) {
+            QFile f(files[name]);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        };
+        QCOMPARE(w->txtTitle->text(), QStringLiteral("Alien"));
+        // Alien had a green cover when both copies showed it.
+        QVERIFY(w->imgCover->takeFile(files["green"]));
+        w->CmdUpdate_Click();
+        OtherCopy other(fx->dir());
+        other.ask(QStringLiteral("goto 000003"));
+        other.ask(QStringLiteral("cover ") + files["red"]);
+        QCOMPARE(other.ask(QStringLiteral("update")).status, QStringLiteral("Record Updated"));
+        QCOMPARE(storedCover(), bytes("red"));
+
+        fbt::reset();
+        if (here == "title")
+            w->txtTitle->setText(QStringLiteral("Alien (1979)"));
+        else if (here == "none")
+            w->imgCover->removeCover();
+        else
+            QVERIFY(w->imgCover->takeFile(files[here]));
+        if (answer != Answer::Ok)
+            fbt::answerNext(answer);
+        w->CmdUpdate_Click();
+        QCOMPARE(storedCover(), bytes(storedAfter));
+        if (answer == Answer::Ok) {
+            QVERIFY(fbt::boxes().isEmpty());
+            QCOMPARE(w->lblMsgBar1->text(), QStringLiteral("Record Updated and merged"));
+            QCOMPARE(w->imgCover->image().pixelColor(1, 1), QColor(Qt::red)); // theirs, shown
+            return;
+        }
+        QCOMPARE(fbt::boxes().size(), 1);
+        QVERIFY2(fbt::lastBox().text.contains("Cover\r\n    yours: "), qPrintable(fbt::lastBox().text));
+        if (answer == Answer::No) {
+            // What is stored stays; what was given here stays on screen, unsaved.
+            QVERIFY(w->RecordChanged);
+            QVERIFY(w->lblMsgBar1->text().contains("Cover"));
+            QCOMPARE(w->imgCover->hasCover(), here != "none");
+        } else {
+            QVERIFY(!w->RecordChanged);
+        }
     }
 };
 

@@ -20,6 +20,8 @@ public:
 
     void reset(db::Connection *connection);
     void setKeys(QList<qint64> keys);
+    // The film's identity on a row, or -1.
+    qint64 key(int row) const { return row >= 0 && row < m_keys.size() ? m_keys[row] : -1; }
     // The text of one cell, read straight from the catalogue.
     QString cell(int row, int column) const;
 

@@ -4,7 +4,10 @@
 
 class BrowseModel;
 class CatalogueSession;
+class CoverGridModel;
+class QCheckBox;
 class QLabel;
+class QListView;
 class QTableView;
 
 // The browse window: every entry of the set the main window works on, in a
@@ -21,7 +24,13 @@ public:
 
     QTableView *Grid1;
     QLabel *Label1;
+    // The same films as covers with their titles, and the toggle beside the table that shows them.
+    QListView *lstCovers;
+    QCheckBox *chkCovers;
     BrowseModel *model() const { return m_model; }
+    CoverGridModel *coverModel() const { return m_covers; }
+    // Shows the covers or the table (and remembers the choice in the catalogue).
+    void showCovers(bool on);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -31,4 +40,6 @@ private:
 
     CatalogueSession &m_session;
     BrowseModel *m_model;
+    CoverGridModel *m_covers;
+    int currentRow() const;
 };

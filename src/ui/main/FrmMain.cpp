@@ -15,6 +15,7 @@
 #include "ui/find/FrmBrowse.h"
 #include "ui/find/FrmCounts.h"
 #include "ui/find/FrmSearch.h"
+#include "ui/main/CoverBox.h"
 #include "ui/main/MainLookups.h"
 #include "ui/main/MediaNoBox.h"
 #include "ui/main/ReportCommands.h"
@@ -131,6 +132,9 @@ const FactKey kFactKeys[] = {
     {db::Col::Barcode, "Alt+Z"},
 };
 
+// What the cover adds to the drawn window: room right of the fields, and a little height.
+constexpr QSize kCoverTwips(2700, 600);
+
 } // namespace
 
 FrmMain::FrmMain(CatalogueSession &session, QWidget *parent) : QMainWindow(parent), m_session(session)
@@ -152,6 +156,7 @@ FrmMain::FrmMain(CatalogueSession &session, QWidget *parent) : QMainWindow(paren
     connectSession();
     connectCommands();
     connectEditing();
+    connectCover();
     qApp->installEventFilter(this);
 }
 
@@ -511,10 +516,19 @@ void FrmMain::buildControls()
     strip->setColumnStretch(1, 2445);
     strip->setColumnStretch(2, 1635);
 
+    // The cover stands right of the fields and grows with the window, as they do.
+    imgCover = new CoverBox(central);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(0);
+    top->addLayout(fields, 3);
+    top->addWidget(imgCover, 1);
+    // Its right edge in line with the buttons', where there is room for it.
+    top->addSpacerItem(new QSpacerItem(TwipsToPixels(420), 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+
     auto *page = new QVBoxLayout(central);
     page->setContentsMargins(TwipsToPixels(30), TwipsToPixels(330), TwipsToPixels(30), TwipsToPixels(30));
     page->setSpacing(TwipsToPixels(150));
-    page->addLayout(fields, 1);
+    page->addLayout(top, 1);
     page->addLayout(buttons);
     auto *bottom = new QVBoxLayout;
     bottom->setSpacing(0);
@@ -528,12 +542,16 @@ void FrmMain::buildControls()
                               CmdFirst, CmdLast};
     for (const LookupButton &b : kLookupButtonTabOrder)
         order << lookupButtons[size_t(b.list)];
+    // The cover comes after the drawn order, which it leaves as it was.
+    order << imgCover;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
     look::nameForScreenReaders(this);
     // The drawn client area, and the menu bar above it.
-    look::sizeToDesign(this, QSize(TwipsToPixels(7215), TwipsToPixels(5235) + menuBar()->sizeHint().height()));
+    // The drawn area widened and heightened for the cover.
+    look::sizeToDesign(this, QSize(TwipsToPixels(7215 + kCoverTwips.width()),
+                                   TwipsToPixels(5235 + kCoverTwips.height()) + menuBar()->sizeHint().height()));
     // Places the controls now, so they stand where they belong before the window first shows.
     layout()->activate();
     page->activate();
@@ -876,6 +894,36 @@ void FrmMain::ShowCurrentRecord()
     // A field whose text is already the stored one is not set again, so its
     // change event cannot clear the flag: showing is never an edit.
     RecordChanged = false;
+    showCover();
+}
+
+void FrmMain::showCover()
+{
+    imgCover->showCover(m_session.entries().coverOnScreen());
+}
+
+void FrmMain::connectCover()
+{
+    // A cover given or removed is an edit of the entry, as typing is.
+    connect(imgCover, &CoverBox::coverChosen, this, [this](const db::covers::Cover &cover) {
+        m_session.entries().setCover(cover);
+        MarkChanged();
+        showCover();
+        lblMsgBar1->setText(QStringLiteral("Cover set"));
+    });
+    connect(imgCover, &CoverBox::coverRemoved, this, [this] {
+        m_session.entries().removeCover();
+        MarkChanged();
+        showCover();
+        lblMsgBar1->setText(QStringLiteral("Cover removed"));
+    });
+    connect(imgCover, &CoverBox::saveNameWanted, this, [this](QString *name) {
+        const QString title = txtTitle->text().trimmed();
+        if (!title.isEmpty())
+            *name = title;
+        else if (!txtMediaNo->text().isEmpty())
+            *name = txtMediaNo->text();
+    });
 }
 
 void FrmMain::SetViewCaption(QString &field)

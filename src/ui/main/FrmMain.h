@@ -19,6 +19,7 @@ class OptionStore;
 class FrmBrowse;
 class FrmCounts;
 class FrmLookup;
+class CoverBox;
 class FrmSearch;
 class MainLookups;
 class ReportCommands;
@@ -124,6 +125,7 @@ public:
     QLabel *lblMsgBar1, *lblMsgBar2, *lblMsgBar3;
     QProgressBar *ProgressBar1;
     QLabel *lblDeveloper;
+    CoverBox *imgCover; // the shown film's cover, right of the fields
 
     // Menus
     QMenu *mnuFile, *mnuLookupTables, *mnuReport, *mnuView, *mnuOptions, *mnuHelp;
@@ -167,6 +169,9 @@ private:
     void BeginAddMode();
     void InsertEntry();
     void clearFieldsButMediaNo(); // a new entry starts from these empty
+    // Shows the cover the entry has on screen (the one set here, or the stored one).
+    void showCover();
+    void connectCover();
     void setAddModeLocks(bool locked, bool includingBookmark);
     void showOptions();
     void toggleOption(QAction *item, void (OptionStore::*set)(bool), const char *on, const char *off);

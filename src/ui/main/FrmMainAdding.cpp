@@ -134,4 +134,5 @@ void FrmMain::clearFieldsButMediaNo()
     for (const db::Column &c : db::mainColumns())
         if (c.box != db::Box::MediaNumber)
             setFieldText(m_fields[size_t(c.id)], QString());
+    showCover(); // a new entry has none until one is given
 }

@@ -157,7 +157,9 @@ bool FrmMain::SaveChanges()
         // Put the stored entry back; a Null leaves its field as it is.
         try {
             m_session.entries().shownRecordset().value(QStringLiteral("MediaNo")); // there is an entry to put back
+            m_session.entries().dropCoverEdit(); // the stored cover comes back too
             const EntryValues stored = m_session.entries().currentEntry();
+            showCover();
             const auto fields = entryFields();
             for (size_t i = 0; i < fields.size(); ++i)
                 if (!stored[i].isNull())
@@ -201,7 +203,9 @@ bool FrmMain::SaveChanges()
         notSaved(e);
         return false;
     }
-    return settleSave(result, typed);
+    const bool settled = settleSave(result, typed);
+    showCover(); // the cover as stored now, or the one kept on screen
+    return settled;
 }
 
 bool FrmMain::settleSave(const SaveResult &result, const std::array<QString, db::kMainColumnCount> &typed)
@@ -225,6 +229,8 @@ bool FrmMain::settleSave(const SaveResult &result, const std::array<QString, db:
             setFieldText(m_fields[size_t(c)], typed[size_t(c)]);
             names << QLatin1String(db::column(c).caption);
         }
+        if (result.coverKept)
+            names << QStringLiteral("Cover");
         RecordChanged = true;
         SaveRequested = true;
         setDefaultButton(CmdUpdate);
