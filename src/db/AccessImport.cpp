@@ -225,6 +225,9 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
     for (qsizetype i = 0; i < mappings.size(); ++i)
         if (mappings[i])
             fillTable(c, source, catalogueTables()[i], *mappings[i]);
+    // No Access file lends: the lending tables start empty.
+    for (const QString &statement : sql::lendingSchema())
+        c.execute(statement);
     // Of the latest layout from the start: the films get their identities in the Access file's order.
     c.execute(sql::setLayoutVersion(upgrade::kLatestVersion));
     t.commit();

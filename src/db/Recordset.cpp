@@ -677,6 +677,12 @@ void Recordset::deleteCurrent()
     } else {
         // Only the row as it was read: one another program changed or put in its place stays.
         m_editSignature = signature();
+        // What goes with the row goes in the same transaction, or not at all.
+        std::optional<Transaction> t;
+        if (!dependents.byKey.isEmpty() && !m_connection->inTransaction())
+            t.emplace(*m_connection);
+        for (const QString &statement : std::as_const(dependents.byKey))
+            m_connection->execute(statement, {key});
         QSqlQuery q = m_connection->prepare(
             QStringLiteral("DELETE FROM %1 WHERE %3 = ? AND %2 = ?").arg(m_table, signatureOf(m_fields), m_key));
         q.addBindValue(key);
@@ -684,7 +690,10 @@ void Recordset::deleteCurrent()
         if (!q.exec())
             throwQueryError(q, QStringLiteral("The entry could not be deleted"));
         if (q.numRowsAffected() == 0)
-            throwConflict(key);
+            throwConflict(key); // the transaction, if any, is rolled back
+        q.finish();
+        if (t)
+            t->commit();
     }
     m_keys.removeAt(m_pos);
     leaveRow();
@@ -708,6 +717,8 @@ void Recordset::updateBatch()
             const int limit = m_connection->statementTimeLimit();
             m_connection->setStatementTimeLimit(0);
             try {
+                for (const QString &statement : std::as_const(dependents.all))
+                    m_connection->execute(statement);
                 m_connection->execute(QStringLiteral("DELETE FROM %1").arg(m_table));
             } catch (...) {
                 m_connection->setStatementTimeLimit(limit);
@@ -717,6 +728,8 @@ void Recordset::updateBatch()
         } else {
             QSqlQuery q = m_connection->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, m_key));
             for (qint64 key : std::as_const(m_batchDeletes)) {
+                for (const QString &statement : std::as_const(dependents.byKey))
+                    m_connection->execute(statement, {key});
                 q.bindValue(0, key);
                 if (!q.exec())
                     throwQueryError(q, QStringLiteral("The entries could not be deleted"));

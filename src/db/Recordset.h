@@ -102,6 +102,14 @@ public:
 
     void requery();
 
+    // Rows of other tables that go with a row of this one (a film's loans):
+    // statements run in the transaction that deletes the row, each with the
+    // row's key bound (byKey), or with nothing bound when every row goes (all).
+    struct Dependents {
+        QStringList byKey, all;
+    };
+    Dependents dependents;
+
     // The view field the main record set was opened for ("Title" ...); kept
     // with the record set while it is open.
     QString viewField;

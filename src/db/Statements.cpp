@@ -27,7 +27,7 @@ QStringList schema()
     // Every text column uses the catalogue collation, so comparing, sorting
     // and the view indexes ignore case and accents the same way.
     const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
-    return {
+    return QStringList{
         // The identity comes last, so the nine columns keep their places for
         // anything that reads them by position.
         QStringLiteral("CREATE TABLE Main (%1, %2 INTEGER PRIMARY KEY AUTOINCREMENT)")
@@ -45,7 +45,7 @@ QStringList schema()
         QStringLiteral("CREATE TABLE MediaType (MediaType%1)").arg(t),
         QStringLiteral("CREATE TABLE Options (option INTEGER PRIMARY KEY, optValue TEXT)"),
         QStringLiteral("CREATE TABLE ReportTitle (Title%1)").arg(t),
-    };
+    } + lendingSchema();
 }
 
 QStringList firstLayoutSchema()
@@ -53,6 +53,8 @@ QStringList firstLayoutSchema()
     QStringList statements = schema();
     const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
     statements[0] = QStringLiteral("CREATE TABLE Main (%1)").arg(mainColumnNames().join(t + QStringLiteral(", ")) + t);
+    for (const QString &lending : lendingSchema())
+        statements.removeAll(lending);
     return statements;
 }
 
@@ -176,6 +178,28 @@ QString sameNumberAndTitle(const QString &mediaNo, const QString &title, QVarian
 {
     const QString byNumber = equalTo(Col::MediaNo, mediaNo, params); // the values go in this order
     return byNumber + QStringLiteral(" AND ") + equalTo(Col::Title, title, params);
+}
+
+QStringList lendingSchema()
+{
+    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
+    return {
+        QStringLiteral("CREATE TABLE Borrowers (Name%1 NOT NULL UNIQUE, Note%1)").arg(t),
+        QStringLiteral("CREATE TABLE Loans (LoanId INTEGER PRIMARY KEY AUTOINCREMENT, FilmId INTEGER NOT "
+                       "NULL, Borrower%1 NOT NULL, Lent TEXT NOT NULL, Due TEXT, Returned TEXT)")
+            .arg(t),
+        // One open loan per film, whichever copy of the program lends it.
+        QStringLiteral("CREATE UNIQUE INDEX LoansOpen ON Loans (FilmId) WHERE Returned IS NULL"),
+        QStringLiteral("CREATE INDEX LoansByFilm ON Loans (FilmId, Lent)"),
+        QStringLiteral("CREATE INDEX LoansByBorrower ON Loans (Borrower, Returned)"),
+    };
+}
+
+QString loanList(bool withHistory)
+{
+    return QStringLiteral("SELECT m.MediaNo, m.Title, l.Borrower, l.Lent, l.Due, l.Returned, l.FilmId, l.LoanId "
+                          "FROM Loans l JOIN Main m ON m.FilmId = l.FilmId")
+           + (withHistory ? QString() : QStringLiteral(" WHERE l.Returned IS NULL"));
 }
 
 } // namespace db::sql

@@ -112,4 +112,42 @@ inline const QString kQuickCheck = QStringLiteral("PRAGMA quick_check");
 // A compacted copy of the open file, written to the bound path.
 inline const QString kVacuumInto = QStringLiteral("VACUUM INTO ?");
 
+// ---- Lending -------------------------------------------------------------------
+// Borrowers and loans (layout version 5): the tables and their indexes. A loan
+// names its film by its identity (FilmId) and its borrower by name, so a
+// film's history keeps the name of a borrower deleted since. Dates are
+// yyyy-mm-dd; a loan is open while Returned is Null, and the file holds at
+// most one open loan per film.
+QStringList lendingSchema();
+// Whether both tables are there.
+inline const QString kLendingTables = QStringLiteral(
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Borrowers', 'Loans')");
+// Borrowers in name order: name, note.
+inline const QString kBorrowers = QStringLiteral("SELECT Name, Note FROM Borrowers ORDER BY Name, rowid");
+inline const QString kBorrowerNamed = QStringLiteral("SELECT Name, Note FROM Borrowers WHERE Name = ?");
+inline const QString kAddBorrower = QStringLiteral("INSERT INTO Borrowers (Name, Note) VALUES (?, ?)");
+inline const QString kSetBorrowerNote = QStringLiteral("UPDATE Borrowers SET Note = ? WHERE Name = ?");
+inline const QString kDeleteBorrower = QStringLiteral("DELETE FROM Borrowers WHERE Name = ?");
+// How many films a borrower has out now.
+inline const QString kOpenLoansOfBorrower =
+    QStringLiteral("SELECT count(*) FROM Loans WHERE Borrower = ? AND Returned IS NULL");
+// Whether a film is stored, by its identity.
+inline const QString kFilmStored = QStringLiteral("SELECT 1 FROM Main WHERE FilmId = ?");
+// A film's open loan: its number, borrower, date lent and date due.
+inline const QString kOpenLoanOfFilm =
+    QStringLiteral("SELECT LoanId, Borrower, Lent, Due FROM Loans WHERE FilmId = ? AND Returned IS NULL");
+inline const QString kLend = QStringLiteral("INSERT INTO Loans (FilmId, Borrower, Lent, Due) VALUES (?, ?, ?, ?)");
+// Returns an open loan: the date, then the loan and its film.
+inline const QString kReturnLoan =
+    QStringLiteral("UPDATE Loans SET Returned = ? WHERE LoanId = ? AND FilmId = ? AND Returned IS NULL");
+// A film's loans: how many, and how many of them are open.
+inline const QString kLoansOfFilm =
+    QStringLiteral("SELECT count(*), count(*) - count(Returned) FROM Loans WHERE FilmId = ?");
+// What goes with a film that is deleted, and with every film.
+inline const QString kDeleteLoansOfFilm = QStringLiteral("DELETE FROM Loans WHERE FilmId = ?");
+inline const QString kDeleteAllLoans = QStringLiteral("DELETE FROM Loans");
+// The loans of stored films: media number, title, borrower, lent, due,
+// returned, film, loan; open ones only, or every loan.
+QString loanList(bool withHistory);
+
 } // namespace db::sql

@@ -200,6 +200,23 @@ void addFilmId(Connection &c, const Progress &progress)
     }
 }
 
+// Step 5: borrowers and loans, in tables of their own. Only what is missing
+// is made, so a file that lost one of them gets it back with the rest kept.
+void addLending(Connection &c, const Progress &progress)
+{
+    static const QRegularExpression named(QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?(?:TABLE|INDEX)\s+(\w+))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QStringList statements = sql::lendingSchema();
+    report(progress, 0, statements.size());
+    qint64 done = 0;
+    for (const QString &statement : statements) {
+        const QString name = named.match(statement).captured(1);
+        if (!scalar(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE"), {name}).isValid())
+            exec(c, statement);
+        report(progress, ++done, statements.size());
+    }
+}
+
 } // namespace
 
 const std::vector<Step> &steps()
@@ -207,6 +224,8 @@ const std::vector<Step> &steps()
     static const std::vector<Step> all{
         {2, QStringLiteral("Every film has an identity of its own, which never changes and is never given again."),
          [](Connection &c) { return !hasFilmId(c); }, addFilmId},
+        {5, QStringLiteral("Films lent and their borrowers are kept in the catalogue."),
+         [](Connection &c) { return scalar(c, sql::kLendingTables).toInt() < 2; }, addLending},
     };
     return all;
 }

@@ -77,6 +77,8 @@ const QString kDeletedQuestion = QStringLiteral(
 
 Entries::Entries(SessionHost &host, QObject *parent) : QObject(parent), m_host(host)
 {
+    // A film's loans go with it (the file runs no triggers of its own).
+    m_main.dependents = {{db::sql::kDeleteLoansOfFilm}, {db::sql::kDeleteAllLoans}};
     // Connected first, so it runs before any window shows the new entry.
     connect(this, &Entries::currentEntryChanged, this, [this] {
         m_shownSignature.clear();

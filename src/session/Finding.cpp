@@ -189,6 +189,39 @@ bool Finding::GoToBrowsedEntry(const QStringList &row)
     return true;
 }
 
+bool Finding::GoToFilm(qint64 filmId)
+{
+    if (m_leaving && !m_leaving->mayLeaveCurrentEntry())
+        return false;
+    m_host.catchUpWithFile();
+    m_entries.CatchUp();
+    BusyPointer busy;
+    const db::Bookmark film{QStringLiteral("main"), filmId, true};
+    const bool criteria = m_entries.CriteriaMode();
+    db::Recordset &rs = m_entries.shownRecordset();
+    db::Bookmark before;
+    skipping([&] { before = rs.bookmark(); });
+    try {
+        rs.setBookmark(film);
+    } catch (const db::DbError &) {
+        skipping([&] { rs.setBookmark(before); });
+        busy.restore();
+        feedback::msgBox(criteria ? QStringLiteral("This film is not among the entries the search found. Reset the "
+                                                   "search to go to it.")
+                                  : QStringLiteral("This film is no longer in the catalogue."),
+                         Buttons::OkOnly, Icon::Exclamation);
+        return false;
+    }
+    if (!criteria && !before.isEmpty()) {
+        // As after a browsed entry: the Bookmark button goes back to the entry shown before.
+        m_entries.setSavedPosition(before);
+        m_entries.holdBookmark(before);
+        m_entries.setBookmarkEnabled(true);
+    }
+    m_entries.showCurrentEntry();
+    return true;
+}
+
 std::vector<Finding::TallyRow> Finding::Tally(db::Col column)
 {
     m_host.catchUpWithFile();

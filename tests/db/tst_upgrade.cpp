@@ -35,7 +35,7 @@ namespace up = db::upgrade;
 
 namespace {
 
-const QString kBackup = QStringLiteral("Cinefile (before upgrade to 2).mdb");
+const QString kBackup = QStringLiteral("Cinefile (before upgrade to %1).mdb").arg(db::upgrade::kLatestVersion);
 
 // Every value of Main exactly as stored (its type and its bytes), each row
 // led by what identifies it (the row id before the upgrade, FilmId after).
@@ -72,6 +72,23 @@ QStringList mainSchema(const QString &file)
     for (const QVariantList &r : rowsOf(file, "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'Main' "
                                               "ORDER BY type, name"))
         out << r[0].toString() + ' ' + r[1].toString() + ": " + r[2].toString();
+    return out;
+}
+
+// The lending tables and their indexes as the file records them, with their rows.
+QStringList lending(const QString &file)
+{
+    QStringList out;
+    for (const QVariantList &r : rowsOf(file, "SELECT type, name, sql FROM sqlite_master WHERE tbl_name IN "
+                                              "('Borrowers', 'Loans') ORDER BY type, name"))
+        out << r[0].toString() + ' ' + r[1].toString() + ": " + r[2].toString();
+    for (const char *t : {"Borrowers", "Loans"})
+        for (const QVariantList &r : rowsOf(file, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(t))) {
+            QStringList cells{QLatin1String(t)};
+            for (const QVariant &v : r)
+                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << cells.join('|');
+        }
     return out;
 }
 
@@ -112,6 +129,7 @@ class TstUpgrade : public QObject {
     Q_OBJECT
 
     QString m_fresh; // Main's schema in a catalogue the program lays now
+    QStringList m_freshLending; // the lending tables of a catalogue the program lays now
 
 private slots:
     void initTestCase()
@@ -120,6 +138,7 @@ private slots:
         QTemporaryDir dir;
         db::createCatalogue(dir.filePath("Cinefile.mdb"));
         m_fresh = mainSchema(dir.filePath("Cinefile.mdb")).join('\n');
+        m_freshLending = lending(dir.filePath("Cinefile.mdb"));
     }
 
     void aNewCatalogueHasTheLatestLayout()
@@ -143,6 +162,7 @@ private slots:
         QTest::newRow("unmarked") << 0 << false;
         QTest::newRow("version 1") << 1 << false;
         QTest::newRow("version 2 whose Main lost its identity") << 2 << true;
+        QTest::newRow("version 2") << 2 << false;
     }
     void eachStepRunsFromEveryEarlierVersionKeepingEveryValue()
     {
@@ -151,6 +171,14 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath("Cinefile.mdb");
         layOddFilms(file, version);
+        if (version == 2 && !lostIdentity) {
+            // As the program laid version 2: with the identity, before lending.
+            db::Connection c;
+            c.open(file);
+            db::Transaction t(c);
+            up::steps().front().run(c, {});
+            t.commit();
+        }
         if (lostIdentity) {
             // Identities up to 50 were given before another program rebuilt Main without its identity.
             db::Connection c;
@@ -167,13 +195,13 @@ private slots:
         const up::Plan plan = up::plan(c);
         QCOMPARE(plan.from, std::max(version, 1));
         QVERIFY(!plan.newer());
-        QCOMPARE(plan.todo.size(), size_t(1));
-        QCOMPARE(plan.to(), 2);
+        QCOMPARE(plan.todo.size(), up::steps().size() - (version == 2 && !lostIdentity ? 1 : 0));
+        QCOMPARE(plan.to(), up::kLatestVersion);
         QList<std::pair<qint64, qint64>> progress;
         const up::Result r = up::run(c, [&](qint64 done, qint64 total) { progress.append({done, total}); });
         QCOMPARE(r.from, std::max(version, 1));
-        QCOMPARE(r.to, 2);
-        QCOMPARE(r.done.size(), 1);
+        QCOMPARE(r.to, up::kLatestVersion);
+        QCOMPARE(r.done.size(), qsizetype(plan.todo.size()));
         QCOMPARE(r.backup, QDir(dir.path()).filePath(kBackup));
         QVERIFY(progress.size() >= 2);
         QCOMPARE(progress.last().first, progress.last().second);
@@ -184,7 +212,9 @@ private slots:
         // Every value byte for byte, each film's row id its identity; the rest as it was.
         QCOMPARE(mainDump(file, "FilmId"), before);
         QCOMPARE(otherTables(file), others);
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
+        // The lending tables, empty, as in a new catalogue.
+        QCOMPARE(lending(file), m_freshLending);
         // Main's columns, their order, types and comparison, and its indexes, as in a new catalogue.
         QCOMPARE(mainSchema(file).join('\n'), m_fresh);
         QCOMPARE(rowsOf(file, "PRAGMA integrity_check").value(0).value(0).toString(), QString("ok"));
@@ -200,13 +230,19 @@ private slots:
         }
         QCOMPARE(rowsOf(file, "SELECT FilmId FROM Main WHERE MediaNo = '000007'").value(0).value(0).toLongLong(),
                  lostIdentity ? 51 : 7);
+        // And can be lent.
+        {
+            db::Connection w;
+            w.open(file);
+            w.execute(db::sql::kLend, {7, "Ann", "2026-12-03", QVariant()});
+        }
     }
 
     void aNewerCatalogueIsRefusedAndLeftByteForByte()
     {
         Fixture fx;
         fx.lay(films::threeClassics());
-        fx.sql("PRAGMA user_version = 3");
+        fx.sql(db::sql::setLayoutVersion(up::kLatestVersion + 1));
         const QByteArray hash = hashOf(fx.catalogue());
         const QStringList files = QDir(fx.dir()).entryList(QDir::Files);
         fbt::reset();
@@ -230,7 +266,7 @@ private slots:
         {
             db::Connection c;
             c.open(file);
-            c.execute("PRAGMA user_version = 3");
+            c.execute(db::sql::setLayoutVersion(up::kLatestVersion + 1));
         }
         const QByteArray hash = hashOf(file);
         QProcess p;
@@ -247,7 +283,7 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(p.readAllStandardOutput().contains("Brought the catalogue up to date"));
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
         QVERIFY(QFile::exists(dir.filePath(kBackup)));
     }
 
@@ -265,7 +301,7 @@ private slots:
         QCOMPARE(fbt::boxes().size(), 2);
         QVERIFY2(fbt::boxes()[0].text.contains("has been brought up to date"), qPrintable(fbt::boxes()[0].text));
         QVERIFY(fbt::boxes()[1].text.contains("Another program replaced the catalogue file"));
-        QCOMPARE(userVersion(fx.catalogue()), 2);
+        QCOMPARE(userVersion(fx.catalogue()), up::kLatestVersion);
         QCOMPARE(fx.session().entries().mainRecordset().recordCount(), 3);
     }
 
@@ -322,7 +358,7 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
         // Opened again (a journal left behind is rolled back): one file or the other, whole.
-        QCOMPARE(userVersion(file), upgraded ? 2 : 0);
+        QCOMPARE(userVersion(file), upgraded ? up::kLatestVersion : 0);
         QCOMPARE(mainDump(file, upgraded ? "FilmId" : "rowid"), before);
         QCOMPARE(rowsOf(file, "PRAGMA integrity_check").value(0).value(0).toString(), QString("ok"));
         QCOMPARE(mainDump(QDir(dir.path()).filePath(kBackup), "rowid"), before);
@@ -332,9 +368,12 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
         QCOMPARE(mainDump(file, "FilmId"), before);
-        QCOMPARE(QFile::exists(QDir(dir.path()).filePath("Cinefile (before upgrade to 2 2).mdb")), !upgraded);
+        QCOMPARE(QFile::exists(QDir(dir.path()).filePath(
+                     QStringLiteral("Cinefile (before upgrade to %1 2).mdb").arg(up::kLatestVersion))),
+                 !upgraded);
+        QCOMPARE(lending(file), m_freshLending);
     }
 
     void identitiesSurviveRepairDeletesCsvAndReopening()
@@ -356,7 +395,7 @@ private slots:
         // Repair/Compact.
         repair();
         QCOMPARE(ids(), three);
-        QCOMPARE(userVersion(paths.mdb), 2);
+        QCOMPARE(userVersion(paths.mdb), up::kLatestVersion);
 
         // A bookmark (the saved position, the Bookmark button) finds its film after reopening.
         db::Bookmark mark;
@@ -428,6 +467,28 @@ private slots:
         QCOMPARE(rowsOf(paths.mdb, "SELECT min(FilmId), max(FilmId) FROM Main"), (QList<QVariantList>{{4, 6}}));
     }
 
+    void aFileThatLostALendingTableGetsItBackKeepingTheOther()
+    {
+        // Another tool dropped Loans from a file of the latest layout; the borrowers stay.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Cinefile.mdb");
+        db::createCatalogue(file, films::threeClassics());
+        {
+            db::Connection c;
+            c.open(file);
+            c.execute(db::sql::kAddBorrower, {"Ann Example", "0123 456789"});
+            c.execute("DROP TABLE Loans");
+            const up::Plan plan = up::plan(c);
+            QCOMPARE(plan.todo.size(), size_t(1));
+            QCOMPARE(plan.todo.front()->to, up::kLatestVersion);
+            up::run(c);
+            QVERIFY(!up::plan(c).needed());
+        }
+        QStringList expected = m_freshLending;
+        expected << "Borrowers|Ann Example|0123 456789";
+        QCOMPARE(lending(file), expected);
+    }
+
     void theProgramAsItWasBeforeReadsAndWritesAnUpgradedFile()
     {
         // Its statements, as it ran them: it names its nine columns, reads
@@ -474,7 +535,7 @@ private slots:
         db::maintenance::compactInto(paths);
         db::maintenance::swapIn(paths);
         QCOMPARE(mainDump(file, "FilmId"), before);
-        QCOMPARE(userVersion(file), 2);
+        QCOMPARE(userVersion(file), up::kLatestVersion);
         c.open(file);
         QVERIFY(up::hasFilmId(c));
         QVERIFY(!up::plan(c).needed());
