@@ -134,6 +134,7 @@ FrmMain::FrmMain(CatalogueSession &session, QWidget *parent) : QMainWindow(paren
     connectSession();
     connectCommands();
     connectEditing();
+    connectLoans();
     qApp->installEventFilter(this);
 }
 
@@ -461,6 +462,13 @@ void FrmMain::buildControls()
     page->setContentsMargins(TwipsToPixels(30), TwipsToPixels(330), TwipsToPixels(30), TwipsToPixels(30));
     page->setSpacing(TwipsToPixels(150));
     page->addLayout(fields, 1);
+    lblLoan = new QLabel(central);
+    lblLoan->setObjectName(QStringLiteral("lblLoan"));
+    lblLoan->setAccessibleName(QStringLiteral("Loan"));
+    lblLoan->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lblLoan->setMinimumHeight(lblLoan->fontMetrics().height()); // the fields stay put when it empties
+    lblLoan->setContentsMargins(TwipsToPixels(1680) - TwipsToPixels(30), 0, 0, 0); // under the boxes
+    page->addWidget(lblLoan);
     page->addLayout(buttons);
     auto *bottom = new QVBoxLayout;
     bottom->setSpacing(0);
@@ -543,6 +551,7 @@ void FrmMain::buildMenus()
 
     mnuCounts = bar->addAction(QStringLiteral("&Counts"));
     mnuCounts->setObjectName(QStringLiteral("mnuCounts"));
+    buildLoanMenu();
 
     mnuOptions = menu("mnuOptions", QStringLiteral("&Options"));
     mnuOptionsAddActor = item(mnuOptions, "mnuOptionsAddActor", QStringLiteral("&Auto Add Actor"), "Ctrl+O", 0);
@@ -817,6 +826,7 @@ void FrmMain::ShowCurrentRecord()
     // A field whose text is already the stored one is not set again, so its
     // change event cannot clear the flag: showing is never an edit.
     RecordChanged = false;
+    ShowLoanLine();
 }
 
 void FrmMain::SetViewCaption(QString &field)

@@ -19,6 +19,7 @@ class OptionStore;
 class FrmBrowse;
 class FrmCounts;
 class FrmLookup;
+class FrmLoans;
 class FrmSearch;
 class MainLookups;
 class ReportCommands;
@@ -102,6 +103,14 @@ public:
     FrmCounts *countsWindow() const;
     // The actor editor, alive and hidden from the first filling of its list.
     FrmLookup *actorEditor() const;
+    // Loans: lend and return the shown film, the list of loans, the borrowers.
+    void mnuLoansLend_Click();
+    void mnuLoansReturn_Click();
+    void mnuLoansList_Click();
+    void mnuBorrowers_Click();
+    // The line under the fields: to whom the shown film is lent, and the Loans commands that apply.
+    void ShowLoanLine();
+    FrmLoans *loansWindow() const;
 
     // Controls
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
@@ -117,6 +126,7 @@ public:
     QLabel *lblMsgBar1, *lblMsgBar2, *lblMsgBar3;
     QProgressBar *ProgressBar1;
     QLabel *lblDeveloper;
+    QLabel *lblLoan; // to whom the shown film is lent
 
     // Menus
     QMenu *mnuFile, *mnuLookupTables, *mnuReport, *mnuView, *mnuOptions, *mnuHelp;
@@ -127,6 +137,8 @@ public:
         *mnuReportSetup;
     QAction *mnuViewMediaNo, *mnuViewTitle, *mnuViewCategory, *mnuViewActor1, *mnuViewActor2;
     QAction *mnuCounts;
+    QMenu *mnuLoans;
+    QAction *mnuLoansLend, *mnuLoansReturn, *mnuLoansList, *mnuBorrowers;
     QAction *mnuOptionsAddActor, *mnuOptionsBookmark;
     QAction *mnuHelpHelp, *mnuHelpAbout;
 
@@ -140,6 +152,10 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildLoanMenu();
+    void connectLoans();
+    // Before a film with loans is deleted: asks whether its history goes with it.
+    bool mayDeleteLoanHistory();
     void connectCommands();
     void connectSession();
     void connectEditing();
@@ -195,5 +211,6 @@ private:
     QPointer<FrmSearch> m_frmSearch;
     QPointer<FrmBrowse> m_frmBrowse;
     QPointer<FrmCounts> m_frmCounts;
+    QPointer<FrmLoans> m_frmLoans;
     QPushButton *m_defaultButton = nullptr;
 };
