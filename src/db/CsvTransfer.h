@@ -38,7 +38,8 @@ struct ExportOptions {
 };
 
 // Writes the whole catalogue in the order of one view: a header row of the
-// nine column names, then one row per entry, in UTF-8. A Null is written as
+// nine column names (and, when any film is out, Borrower, Lent and Due with
+// each film's open loan, dates as yyyy-mm-dd), then one row per entry, in UTF-8. A Null is written as
 // nothing and an empty text as "", so that the two read back apart; a value
 // a spreadsheet would take for a formula or a number is marked as text
 // (appendValue). The file is written beside `path` and renamed into place at
@@ -55,11 +56,13 @@ ExportResult exportRows(Connection &c, const QList<qint64> &filmIds, const QStri
 
 // What a column of the file fills: nothing, one column of Main, or both actor
 // columns from a list of names ("cast": the first two names).
-enum class Target { None, MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description, Cast };
+enum class Target { None, MediaNo, MediaType, Rating, Title, Category, Rated, Actor1, Actor2, Description, Cast,
+                    // The film's open loan: who has it, since when, until when.
+                    Borrower, Lent, Due };
 Target targetFor(Col column);
 // The column of Main a target fills; none for None and Cast.
 std::optional<Col> fieldOf(Target target);
-// The column name of Main, "Cast", or empty for None.
+// The column name of Main, "Cast", "Borrower", "Lent", "Due", or empty for None.
 QString targetName(Target target);
 
 struct ColumnPlan {
@@ -175,6 +178,7 @@ struct ImportSummary {
     // Values added to each lookup table, in the order of kLookupTables.
     std::array<QStringList, 4> lookupsAdded;
     qint64 firstFilmId = -1;      // identity (FilmId) of the first entry imported
+    qint64 loans = 0;             // entries stored as lent (a borrower named)
 };
 
 // Imports a file as the plan says, in one transaction: every row or none.

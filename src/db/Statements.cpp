@@ -195,6 +195,33 @@ QStringList lendingSchema()
     };
 }
 
+QStringList loanColumnNames()
+{
+    return {QStringLiteral("Borrower"), QStringLiteral("Lent"), QStringLiteral("Due")};
+}
+
+namespace {
+QString entriesWithLoans()
+{
+    // The open loan is found along LoansOpen; the view's order is Main's own.
+    return QStringLiteral("SELECT %1, Loans.Borrower, Loans.Lent, Loans.Due FROM Main LEFT JOIN Loans ON "
+                          "Loans.FilmId = Main.FilmId AND Loans.Returned IS NULL")
+        .arg(mainColumnNames().join(QStringLiteral(", ")));
+}
+} // namespace
+
+QString entriesWithLoansInOrder(const View &view)
+{
+    const QString sql = QLatin1String(view.sql);
+    const qsizetype at = sql.indexOf(QLatin1String(" order by "), 0, Qt::CaseInsensitive);
+    return entriesWithLoans() + (at < 0 ? QString() : sql.mid(at));
+}
+
+QString entryWithLoanById()
+{
+    return entriesWithLoans() + QStringLiteral(" WHERE Main.FilmId = ?");
+}
+
 QString loanList(bool withHistory)
 {
     return QStringLiteral("SELECT m.MediaNo, m.Title, l.Borrower, l.Lent, l.Due, l.Returned, l.FilmId, l.LoanId "

@@ -149,5 +149,13 @@ inline const QString kDeleteAllLoans = QStringLiteral("DELETE FROM Loans");
 // The loans of stored films: media number, title, borrower, lent, due,
 // returned, film, loan; open ones only, or every loan.
 QString loanList(bool withHistory);
+// Whether any film is out.
+inline const QString kAnyOpenLoan = QStringLiteral("SELECT EXISTS (SELECT 1 FROM Loans WHERE Returned IS NULL)");
+// The CSV export's rows with each film's open loan after its columns
+// (borrower, lent, due; Nulls when it is on the shelf): in a view's order, and one by identity.
+QString entriesWithLoansInOrder(const View &view);
+QString entryWithLoanById();
+// The loan columns of a CSV file, after Main's.
+QStringList loanColumnNames();
 
 } // namespace db::sql

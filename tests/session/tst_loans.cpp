@@ -4,12 +4,14 @@
 // Delete All Records and Repair/Compact.
 #include "app/Feedback.h"
 #include "db/Connection.h"
+#include "db/CsvTransfer.h"
 #include "db/DbError.h"
 #include "db/Statements.h"
 #include "session/CatalogueSession.h"
 #include "support/Films.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -276,6 +278,70 @@ private slots:
         QCOMPARE(fx->scalar("SELECT count(*) FROM Main").toInt(), 0);
         QCOMPARE(fx->scalar("SELECT count(*) FROM Loans").toInt(), 0);
         QCOMPARE(session().loans().BorrowerList().size(), 2);
+    }
+
+    void csvCarriesTheOpenLoanOutAndBackIn()
+    {
+        Loans &loans = open();
+        QVERIFY(loans.Lend(filmOf("000001"), "Ann, \"the neighbour\"", d("2026-12-03"), d("2026-12-17")));
+        QVERIFY(loans.Lend(filmOf("000002"), "Bob", d("2026-12-04"), {}));
+        QVERIFY(loans.Return(filmOf("000002"), d("2026-12-05"))); // history is not exported
+        const QString csv = fx->dir() + "/films.csv";
+        db::csv::exportView(session().connection(), *db::viewForField("MediaNo"), csv);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QVERIFY(lines[0].endsWith(",Borrower,Lent,Due\r"));
+        QVERIFY2(lines[1].endsWith(",\"Ann, \"\"the neighbour\"\"\",2026-12-03,2026-12-17\r"), lines[1].constData());
+        QVERIFY(lines[2].endsWith(",,,\r"));
+        f.close();
+
+        // Into an empty catalogue: the same loan, the borrower in the list.
+        Fixture other;
+        other.lay();
+        db::Connection c;
+        c.open(other.catalogue());
+        const db::csv::ImportPlan plan = db::csv::planImport(csv);
+        QVERIFY(plan.ownLayout);
+        QCOMPARE(plan.columnOf(db::csv::Target::Borrower), 9);
+        const db::csv::ImportSummary s = db::csv::importFile(c, plan);
+        QCOMPARE(s.imported, 3);
+        QCOMPARE(s.loans, 1);
+        QCOMPARE(rowsOf(c, "SELECT m.MediaNo, l.Borrower, l.Lent, l.Due, l.Returned FROM Loans l JOIN Main m USING "
+                           "(FilmId)"),
+                 (QList<QVariantList>{{"000001", "Ann, \"the neighbour\"", "2026-12-03", "2026-12-17", QVariant()}}));
+        QCOMPARE(rowsOf(c, "SELECT Name FROM Borrowers"), (QList<QVariantList>{{"Ann, \"the neighbour\""}}));
+    }
+
+    void aCsvImportMapsTheUsualLoanNames_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QVariantList>("loan");
+        QTest::newRow("Borrower, Lent, Due") << "Title,Borrower,Lent,Due" << "Alien,Ann,2026-12-03,2026-12-17"
+                                             << QVariantList{"Ann", "2026-12-03", "2026-12-17"};
+        QTest::newRow("Loaned To, Loan Date") << "Title;Loaned To;Loan Date" << "Alien;Ann;2026-12-03"
+                                              << QVariantList{"Ann", "2026-12-03", QVariant()};
+        QTest::newRow("a spreadsheet's dates") << "Title,Borrower,Lent,Due" << "Alien,Ann,03/12/2026,17/12/2026"
+                                               << QVariantList{"Ann", "2026-12-03", "2026-12-17"};
+        QTest::newRow("no borrower: on the shelf") << "Title,Borrower,Lent" << "Alien,,2026-12-03" << QVariantList{};
+    }
+    void aCsvImportMapsTheUsualLoanNames()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, row);
+        QFETCH(QVariantList, loan);
+        open({});
+        const QString csv = fx->dir() + "/other.csv";
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write((header + "\r\n" + row + "\r\n").toUtf8());
+        f.close();
+        const db::csv::ImportPlan plan = db::csv::planImport(csv);
+        const db::csv::ImportSummary s = db::csv::importFile(session().connection(), plan);
+        QCOMPARE(s.imported, 1);
+        QCOMPARE(rowsOf(session().connection(), "SELECT Borrower, Lent, Due FROM Loans"),
+                 loan.isEmpty() ? QList<QVariantList>{} : QList<QVariantList>{loan});
     }
 };
 

@@ -290,7 +290,8 @@ private slots:
         onImportWindow([&](FrmCsvImport *d) {
             QCOMPARE(FrmCsvImport::targetCaptions(),
                      QStringList({"(not imported)", "Media No.", "Media Type", "Rating", "Title", "Category", "Rated",
-                                  "Leading Actor", "Supporting Actor", "Both actors (first two names)", "Description"}));
+                                  "Leading Actor", "Supporting Actor", "Both actors (first two names)", "Description",
+                                  "Lent to (borrower)", "Lent on", "Due"}));
             QAccessibleInterface *table = QAccessible::queryAccessibleInterface(d->Columns);
             QVERIFY(table && table->tableInterface());
             QAccessibleTableInterface *cells = table->tableInterface();
