@@ -162,7 +162,10 @@ QString lookupDelete(Lookup list)
 
 QString criteria(const QString &column)
 {
-    // Only a column of Main is ever named; the bounds are bound values.
+    // Only a column of Main (or the borrower of a film out) is ever named; the bounds are bound values.
+    if (column.compare(kBorrowerField, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("SELECT * FROM Main WHERE FilmId IN (SELECT FilmId FROM Loans WHERE Returned IS NULL "
+                              "AND Borrower BETWEEN ? AND ?) ORDER BY Title, MediaNo");
     if (!columnNamed(column))
         return {};
     return QStringLiteral("SELECT * FROM Main WHERE %1 BETWEEN ? AND ? ORDER BY %1").arg(column);
@@ -220,6 +223,39 @@ QString entriesWithLoansInOrder(const View &view)
 QString entryWithLoanById()
 {
     return entriesWithLoans() + QStringLiteral(" WHERE Main.FilmId = ?");
+}
+
+QStringList loanReportColumns()
+{
+    return {QStringLiteral("MediaNo"), QStringLiteral("Title"),    QStringLiteral("Borrower"), QStringLiteral("Lent"),
+            QStringLiteral("Due"),     QStringLiteral("Returned"), QStringLiteral("Overdue")};
+}
+
+ReportStatements loansReport(const QStringList &columns, bool withHistory)
+{
+    // Only the report's own columns are named; nothing is bound but a loan's number.
+    const QString overdue = QStringLiteral("(l.Returned IS NULL AND l.Due < date('now', 'localtime'))");
+    QStringList select;
+    for (const QString &c : columns) {
+        if (c.compare(QLatin1String("MediaNo"), Qt::CaseInsensitive) == 0 || c.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0)
+            select << QStringLiteral("m.%1").arg(c);
+        else if (c.compare(QLatin1String("Overdue"), Qt::CaseInsensitive) == 0)
+            select << QStringLiteral("CASE WHEN %1 THEN 'overdue' ELSE '' END").arg(overdue);
+        else if (loanReportColumns().contains(c, Qt::CaseInsensitive))
+            select << QStringLiteral("l.%1").arg(c);
+    }
+    if (select.isEmpty())
+        select << QStringLiteral("l.LoanId");
+    const QString from = QStringLiteral(" FROM Loans l JOIN Main m ON m.FilmId = l.FilmId");
+    const QString where = withHistory ? QString() : QStringLiteral(" WHERE l.Returned IS NULL");
+    const QString order = QStringLiteral(" ORDER BY %1 DESC, l.Returned IS NOT NULL, l.Returned DESC, l.Due IS NULL, "
+                                         "l.Due, l.Lent, l.LoanId")
+                              .arg(overdue);
+    const QString list = select.join(QStringLiteral(", "));
+    const QString rows = QStringLiteral("SELECT ") + list + from + where + order;
+    return {rows, QStringLiteral("SELECT l.LoanId, ") + list + from + where + order,
+            QStringLiteral("SELECT ") + list + from + QStringLiteral(" WHERE l.LoanId = ?"),
+            QStringLiteral("SELECT count(*) FROM Loans l JOIN Main m ON m.FilmId = l.FilmId") + where};
 }
 
 QString loanList(bool withHistory)

@@ -149,6 +149,17 @@ inline const QString kDeleteAllLoans = QStringLiteral("DELETE FROM Loans");
 // The loans of stored films: media number, title, borrower, lent, due,
 // returned, film, loan; open ones only, or every loan.
 QString loanList(bool withHistory);
+// The search's field of the films out: a film lent now to a borrower whose
+// name is like the bound pattern (a go-to search), and the films lent to
+// borrowers between two bound names, in title order (a criteria search).
+inline const QString kBorrowerField = QStringLiteral("Borrower");
+inline const QString kLentToLike = QStringLiteral(
+    "FilmId IN (SELECT FilmId FROM Loans WHERE Returned IS NULL AND Borrower LIKE ?)");
+// The "Films on Loan" report's statements over the loans (the films out, or
+// every loan): the columns a template may print (loanReportColumns()),
+// overdue ones first by the catalogue's clock, each loan's number as its key.
+QStringList loanReportColumns();
+ReportStatements loansReport(const QStringList &columns, bool withHistory);
 // Whether any film is out.
 inline const QString kAnyOpenLoan = QStringLiteral("SELECT EXISTS (SELECT 1 FROM Loans WHERE Returned IS NULL)");
 // The CSV export's rows with each film's open loan after its columns

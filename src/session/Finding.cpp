@@ -45,7 +45,9 @@ Finding::SearchResult Finding::GoToEntry(const QString &field, const QString &te
         m_entries.holdBookmark(rs.bookmark());
         // FIELD Like 'text%', the text bound as a value: % and _ in it are LIKE's own.
         rs.moveFirst();
-        if (!rs.find(field, db::FindOp::Like, text + QLatin1Char('%')))
+        const bool lentTo = field.compare(db::sql::kBorrowerField, Qt::CaseInsensitive) == 0;
+        if (lentTo ? !rs.findWhere(db::sql::kLentToLike, {text + QLatin1Char('%')})
+                   : !rs.find(field, db::FindOp::Like, text + QLatin1Char('%')))
             return searchNotFound();
         if (m_options.options().bookmark)
             m_entries.setBookmarkEnabled(true);

@@ -280,6 +280,30 @@ private slots:
         QCOMPARE(session().loans().BorrowerList().size(), 2);
     }
 
+    void theSearchFindsTheFilmsLentToABorrower()
+    {
+        Loans &loans = open();
+        QVERIFY(loans.Lend(filmOf("000003"), "Ann Example", d("2026-12-01"), {})); // Casablanca
+        QVERIFY(loans.Lend(filmOf("000002"), "Bob", d("2026-12-01"), {}));         // Brazil
+        QVERIFY(loans.Lend(filmOf("000001"), "Carl", d("2026-12-01"), {}));        // Alien
+        QVERIFY(loans.Return(filmOf("000001"), d("2026-12-02")));                 // no longer out
+        Entries &e = session().entries();
+        Finding &f = session().finding();
+        const auto shown = [&] { return e.currentEntry()[size_t(db::Col::Title)].toString(); };
+        // Go to the first film (in view order) lent to a name beginning so; case ignored.
+        QCOMPARE(f.GoToEntry("Borrower", "ann"), Finding::SearchResult::Found);
+        QCOMPARE(shown(), QString("Casablanca"));
+        QCOMPARE(f.GoToEntry("Borrower", "Carl"), Finding::SearchResult::NotFound);
+        // Criteria: the films lent to borrowers from A to B, in title order.
+        QCOMPARE(f.EnterCriteria("Borrower", "A", "B"), Finding::SearchResult::Found);
+        QCOMPARE(e.criteriaRecordset().recordCount(), 2);
+        QCOMPARE(shown(), QString("Brazil"));
+        e.MoveNext();
+        QCOMPARE(shown(), QString("Casablanca"));
+        f.ResetSearch();
+        QCOMPARE(f.EnterCriteria("Borrower", "C", "C"), Finding::SearchResult::NotFound);
+    }
+
     void csvCarriesTheOpenLoanOutAndBackIn()
     {
         Loans &loans = open();

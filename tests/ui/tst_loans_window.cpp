@@ -4,6 +4,10 @@
 #include "support/Films.h"
 #include "support/TestSupport.h"
 
+#include "reports/ReportEngine.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportRenderer.h"
+#include "reports/ReportText.h"
 #include "session/CatalogueSession.h"
 #include "ui/loans/LoanWindows.h"
 #include "ui/main/FrmMain.h"
@@ -161,6 +165,33 @@ private slots:
         QTest::keyClick(list->chkHistory, Qt::Key_Space);
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(m->loan(1).returned, kToday);
+    }
+
+    void filmsOnLoanPrintsTheListThroughTheReportEngine()
+    {
+        open();
+        lendShown("Ann Example", QDate(2026, 12, 1)); // Alien, no day due
+        w->CmdNext->click();
+        lendShown("Bob", QDate(2000, 1, 1), QDate(2000, 1, 15)); // Brazil, long overdue
+        w->mnuLoansList->trigger();
+        std::optional<reports::PreparedReport> shown;
+        reports::hooks().showPreview = [&shown](reports::ReportPreview *preview) {
+            shown = preview->report();
+            preview->deleteLater();
+        };
+        w->loansWindow()->CmdPrint->click();
+        reports::restoreDefaultHooks();
+        QVERIFY(shown);
+        QCOMPARE(w->lblMsgBar1->text(), QString("Report Processed"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("loans.pdf");
+        reports::renderToPdf(*shown, pdf);
+        const QString text = reporttext::pdfText(pdf);
+        QVERIFY2(text.contains("Films on Loan") && text.contains("Page 1") && text.contains("My Film Collection"),
+                 qPrintable(text));
+        QCOMPARE(reporttext::orderIn(text, {"Alien", "Brazil"}), QStringList({"Brazil", "Alien"}));
+        QVERIFY(text.contains("overdue"));
+        QVERIFY(text.contains("Ann Example"));
     }
 
     void deletingALentFilmAsksAboutItsHistory()

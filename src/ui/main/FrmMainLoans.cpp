@@ -7,6 +7,7 @@
 #include "ui/loans/LoanWindows.h"
 #include "ui/main/ReportCommands.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -97,6 +98,8 @@ void FrmMain::mnuLoansList_Click()
     if (!m_frmLoans) {
         m_frmLoans = new FrmLoans(m_session, this);
         m_frmLoans->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_frmLoans, &FrmLoans::printRequested, this,
+                [this] { m_reports->PrintLoans(m_frmLoans && m_frmLoans->chkHistory->isChecked()); });
     }
     m_frmLoans->fill();
     m_frmLoans->show();
