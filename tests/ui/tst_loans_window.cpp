@@ -244,15 +244,23 @@ private slots:
             const qsizetype at = caption.indexOf('&');
             return at < 0 ? QChar() : caption.at(at + 1).toLower();
         };
+        // The menu bar's, the buttons' and the captions' keys all act on the main window.
         QStringList bar;
         QString keys;
         for (QAction *a : w->menuBar()->actions()) {
             bar << a->text().remove('&');
             keys += keyOf(a->text());
         }
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            if (b->window() == w)
+                keys += keyOf(b->text());
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->window() == w)
+                keys += keyOf(l->text());
+        keys.remove(QChar());
         QCOMPARE(bar.indexOf("Loans"), bar.indexOf("Counts") + 1);
         for (QChar k : keys)
-            QCOMPARE(keys.count(k), 1);
+            QVERIFY2(keys.count(k) == 1, qPrintable(QString("Alt+") + k));
         for (QMenu *m : {w->mnuLoans, w->mnuLookupTables}) {
             QString inMenu;
             for (QAction *a : m->actions())

@@ -303,7 +303,7 @@ FrmLoans::FrmLoans(CatalogueSession &session, QWidget *parent)
             fill();
     });
     look::nameForScreenReaders(this);
-    look::sizeToDesign(this, QSize(TwipsToPixels(9000), TwipsToPixels(6000)));
+    look::sizeToDesign(this, QSize(TwipsToPixels(11500), TwipsToPixels(6000)));
 }
 
 void FrmLoans::fill()

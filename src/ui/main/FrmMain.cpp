@@ -461,14 +461,19 @@ void FrmMain::buildControls()
     auto *page = new QVBoxLayout(central);
     page->setContentsMargins(TwipsToPixels(30), TwipsToPixels(330), TwipsToPixels(30), TwipsToPixels(30));
     page->setSpacing(TwipsToPixels(150));
-    page->addLayout(fields, 1);
+    // Under the boxes, in line with them: to whom the shown film is lent.
     lblLoan = new QLabel(central);
     lblLoan->setObjectName(QStringLiteral("lblLoan"));
     lblLoan->setAccessibleName(QStringLiteral("Loan"));
+    // Never wider than the window: a line longer than it (long names, a long
+    // date format) is cut, and its tooltip holds it whole.
     lblLoan->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QFont regular = lblLoan->font(); // a line of its own, not a field: the window's bold is the fields'
+    regular.setBold(false);
+    lblLoan->setFont(regular);
     lblLoan->setMinimumHeight(lblLoan->fontMetrics().height()); // the fields stay put when it empties
-    lblLoan->setContentsMargins(TwipsToPixels(1680) - TwipsToPixels(30), 0, 0, 0); // under the boxes
-    page->addWidget(lblLoan);
+    fields->addWidget(lblLoan, fields->rowCount(), 0, 1, 2);
+    page->addLayout(fields, 1);
     page->addLayout(buttons);
     auto *bottom = new QVBoxLayout;
     bottom->setSpacing(0);

@@ -19,8 +19,10 @@ using feedback::Icon;
 
 void FrmMain::buildLoanMenu()
 {
-    // After Counts; its access keys are its own (L, R, O) and L is free on the bar.
-    mnuLoans = menuBar()->addMenu(QStringLiteral("&Loans"));
+    // After Counts. Every letter of its name is taken on the main window (Last,
+    // Options, Add, Next, Search), so it has no access key of its own: F10 or
+    // Alt, then the arrow keys, reach it. Its items' keys (L, R, O) are its own.
+    mnuLoans = menuBar()->addMenu(QStringLiteral("Loans"));
     mnuLoans->setObjectName(QStringLiteral("mnuLoans"));
     const auto item = [this](const char *name, const QString &caption) {
         QAction *a = mnuLoans->addAction(caption);
@@ -56,10 +58,7 @@ void FrmMain::ShowLoanLine()
     const std::optional<qint64> film = loans.shownFilm();
     const std::optional<Loan> loan = film ? loans.openLoan(*film) : std::nullopt;
     lblLoan->setText(Loans::loanLine(loan, Loans::today()));
-    const bool overdue = loan && loan->overdue(Loans::today());
-    QFont f = lblLoan->font();
-    f.setItalic(overdue);
-    lblLoan->setFont(f);
+    lblLoan->setToolTip(lblLoan->text());
     mnuLoansLend->setEnabled(film && !loan);
     mnuLoansReturn->setEnabled(loan.has_value());
 }
