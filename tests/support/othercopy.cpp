@@ -13,6 +13,8 @@
 //   number MEDIANO        type a media number in add mode
 //   insert TITLE          type the title and click Insert
 //   leave                 leave add mode by Esc
+//   lend BORROWER         lend the entry shown, today, to BORROWER
+//   deleteborrower NAME   delete a borrower from the list
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "session/CatalogueSession.h"
@@ -110,6 +112,11 @@ int main(int argc, char *argv[])
             w.CmdAdd_Click();
         } else if (verb == QLatin1String("leave")) {
             w.LeaveAddMode(true);
+        } else if (verb == QLatin1String("lend")) {
+            if (const std::optional<qint64> film = session.loans().shownFilm())
+                session.loans().Lend(*film, rest, Loans::today(), {});
+        } else if (verb == QLatin1String("deleteborrower")) {
+            session.loans().DeleteBorrower(rest);
         }
         QStringList boxes;
         for (const feedback::Shown &b : fbt::boxes())
