@@ -174,7 +174,18 @@ bool Loans::Lend(qint64 filmId, const QString &borrower, const QDate &lent, cons
             c.execute(db::sql::kAddBorrower, {name, QVariant(QMetaType(QMetaType::QString))});
             newBorrower = true;
         }
-        c.execute(db::sql::kLend, {filmId, name, stored(lent), bound(due)});
+        try {
+            c.execute(db::sql::kLend, {filmId, name, stored(lent), bound(due)});
+        } catch (const db::DbError &) {
+            // Another program that does not wait for the write lock lent it
+            // meanwhile: the file's one open loan per film refused this one.
+            if (const std::optional<Loan> other = openLoan(filmId)) {
+                tell(QStringLiteral("This film is already lent to %1 (since %2), so it was not lent again.")
+                         .arg(other->borrower, longDate(other->lent)));
+                return false;
+            }
+            throw;
+        }
         return true;
     });
     if (newBorrower && lentNow)
