@@ -13,6 +13,7 @@
 #include "ui/find/FrmBrowse.h"
 #include "ui/find/FrmCounts.h"
 #include "ui/find/FrmSearch.h"
+#include "ui/loans/LoanWindows.h"
 #include "session/CatalogueSession.h"
 #include "ui/main/FrmMain.h"
 #include "reports/ReportEngine.h"
@@ -748,6 +749,76 @@ void benchAccess(const QString &fixture, const QString &dir)
     row("Access fixture read (nwind)", 0, ours, base);
 }
 
+// The Loans window opening (its list read and laid into its model, sorted
+// overdue first, and shown) with `out` films on loan among `size`, beside
+// stepping the same statement in SQLite and reading every column.
+void benchLoans(int size, int out, const QString &dir)
+{
+    const QString home = dir + QStringLiteral("/loans-%1/").arg(size);
+    QDir().mkpath(home);
+    const QString master = home + QStringLiteral("master.mdb");
+    if (!QFile::exists(master)) {
+        const QString films = dir + QStringLiteral("/%1/master.mdb").arg(size);
+        if (!QFile::exists(films)) {
+            std::fprintf(stderr, "generating %d films...\n", size);
+            QDir().mkpath(QFileInfo(films).path());
+            generate(films, size);
+        }
+        QFile::copy(films, master);
+        db::Connection c;
+        c.open(master);
+        db::upgrade::run(c);
+        // Every (size / out)-th film out, lent over the last 60 days, one in
+        // three due already; some returned loans as history.
+        db::Transaction t(c);
+        QSqlQuery ids = c.prepare(QStringLiteral("SELECT FilmId FROM Main ORDER BY FilmId"));
+        ids.exec();
+        Gen g;
+        const QDate today = QDate::currentDate();
+        qint64 n = 0, lent = 0;
+        while (ids.next() && lent < out) {
+            if (n++ % (size / out))
+                continue;
+            const QDate on = today.addDays(-g.pick(60));
+            const QVariant due = g.pick(3) == 0 ? QVariant(today.addDays(-1 - g.pick(20)).toString(Qt::ISODate))
+                                                : QVariant(today.addDays(g.pick(30)).toString(Qt::ISODate));
+            const QString who = QStringLiteral("%1 %2").arg(QLatin1String(g.of(kFirst)), QLatin1String(g.of(kLast)));
+            c.execute(db::sql::kLend, {ids.value(0), who, on.toString(Qt::ISODate), due});
+            c.execute(QStringLiteral("INSERT INTO Borrowers (Name) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM "
+                                     "Borrowers WHERE Name = ?)"),
+                      {who, who});
+            ++lent;
+        }
+        ids.finish();
+        t.commit();
+    }
+    const QString work = home + QStringLiteral("Cinefile.mdb");
+    QFile::remove(work);
+    QFile::copy(master, work);
+    resetModMain();
+    feedback::testing::enable();
+    modMain().AppPath = home;
+    modMain().endProcess = [] {};
+    InitAboutTexts();
+    auto session = std::make_unique<CatalogueSession>();
+    auto w = std::make_unique<FrmMain>(*session);
+    w->Form_Load();
+    Raw raw(work);
+    measure("Loans window (open loans)", size, [&] {
+        w->mnuLoansList->trigger();
+        QApplication::processEvents();
+    }, [&] { raw.run(db::sql::loanList(false).toUtf8().constData()); }, [&] {
+        if (w->loansWindow())
+            w->loansWindow()->hide();
+    });
+    std::printf("  (%lld films on loan)\n", static_cast<long long>(w->loansWindow()->model()->rowCount()));
+    raw.close();
+    w.reset();
+    session.reset();
+    resetModMain();
+    QFile::remove(work);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -779,6 +850,11 @@ int main(int argc, char *argv[])
     if (args.size() == 2 && args[0] == QLatin1String("--upgrade")) {
         header();
         benchUpgrade(args[1].toInt(), dir);
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == QLatin1String("--loans")) {
+        header();
+        benchLoans(args[1].toInt(), 10000, dir);
         return 0;
     }
     if (args.size() == 2 && args[0] == QLatin1String("--access")) {

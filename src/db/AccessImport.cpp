@@ -217,7 +217,8 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
     c.create(work);
     Transaction t(c);
     // The tables the Access file has, with their indexes, and those of later
-    // layouts that an Access file never has (the directors' list), empty.
+    // layouts that an Access file never has (the directors' list, covers,
+    // lending), empty.
     static const QRegularExpression tableOf(QStringLiteral(R"((?:TABLE|ON) (\w+) \()"));
     for (const QString &statement : sql::schema()) {
         const QString table = tableOf.match(statement).captured(1);
@@ -233,7 +234,6 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
     for (qsizetype i = 0; i < mappings.size(); ++i)
         if (mappings[i])
             fillTable(c, source, catalogueTables()[i], *mappings[i]);
-    c.execute(sql::kCreateCoversIfMissing); // an Access catalogue has no covers yet
     // Of the latest layout from the start: the films get their identities in the Access file's order.
     c.execute(sql::setLayoutVersion(upgrade::kLatestVersion));
     t.commit();

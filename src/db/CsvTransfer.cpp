@@ -12,8 +12,10 @@
 
 #include <sqlite3.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -100,8 +102,8 @@ private:
 // The CSV file being written: beside its place until it is complete.
 class CsvFile {
 public:
-    CsvFile(Connection &c, const QString &path, const ExportOptions &options)
-        : m_file(path), m_path(path)
+    CsvFile(Connection &c, const QString &path, const ExportOptions &options, bool withLoans)
+        : m_file(path), m_path(path), m_width(kMainColumnCount + (withLoans ? int(sql::loanColumnNames().size()) : 0))
     {
         const QFileInfo target(path);
         const QFileInfo catalogue(c.path());
@@ -113,7 +115,7 @@ public:
             fail(err);
         if (options.byteOrderMark)
             m_buf.append(kByteOrderMark);
-        const QStringList names = csvNames();
+        const QStringList names = csvNames() + (withLoans ? sql::loanColumnNames() : QStringList());
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (i)
                 m_buf.append(',');
@@ -124,7 +126,7 @@ public:
 
     void row(sqlite3_stmt *st)
     {
-        for (int i = 0; i < kMainColumnCount; ++i) {
+        for (int i = 0; i < m_width; ++i) {
             if (i)
                 m_buf.append(',');
             if (sqlite3_column_type(st, i) == SQLITE_NULL)
@@ -165,8 +167,33 @@ private:
     filesync::ReplacingFile m_file;
     QString m_path;
     bool m_replaces = false;
+    int m_width; // columns a row has
     QByteArray m_buf;
 };
+
+// Whether an export carries the open loans: only when any film is out, so a
+// catalogue that lends nothing exports its nine columns as before.
+bool anyFilmOut(sqlite3 *h)
+{
+    Statement any(h, sql::kAnyOpenLoan);
+    return any.step(QStringLiteral("The loans could not be read")) && sqlite3_column_int(any.get(), 0) != 0;
+}
+
+// A date as a file may give it: yyyy-mm-dd, or as the desktop or a spreadsheet writes it.
+QDate readDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QLocale().dateFormat(QLocale::ShortFormat),
+                                  QLocale().dateFormat(QLocale::LongFormat), QStringLiteral("d/M/yyyy"),
+                                  QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy/M/d")}) {
+        const QDate d = QLocale().toDate(t, format);
+        if (d.isValid())
+            return d;
+    }
+    return QDate::fromString(t, Qt::ISODate);
+}
 
 bool keepGoing(const Progress &progress, qint64 done, qint64 total)
 {
@@ -207,6 +234,9 @@ const Synonyms kSynonyms[] = {
     {Target::RunningTime, "runtime|runtime mins|runtime minutes|running time mins|length|length mins|duration"},
     {Target::Seen, "watched date|date watched|watched on|last seen|last watched|date seen|last viewed"},
     {Target::Barcode, "upc|ean|ean 13|upc ean|ean upc|gtin|barcode number"},
+    {Target::Borrower, "borrower|loaned to|lent to|borrowed by|on loan to"},
+    {Target::Lent, "lent|loan date|lent on|date lent|loaned"},
+    {Target::Due, "due|due date|due back|return by"},
 };
 
 // A number written plainly, as a rating or a media number may be: 7, 7.5, 7,5.
@@ -382,8 +412,9 @@ ExportResult exportView(Connection &c, const View &view, const QString &path, co
     const QString reading = QStringLiteral("The catalogue could not be read");
     count.step(reading);
     const qint64 total = sqlite3_column_int64(count.get(), 0);
-    Statement rows(h, sql::entriesInOrder(view));
-    CsvFile out(c, path, options);
+    const bool loans = anyFilmOut(h);
+    Statement rows(h, loans ? sql::entriesWithLoansInOrder(view) : sql::entriesInOrder(view));
+    CsvFile out(c, path, options, loans);
     ExportResult result;
     while (rows.step(reading)) {
         out.row(rows.get());
@@ -404,9 +435,10 @@ ExportResult exportRows(Connection &c, const QList<qint64> &filmIds, const QStri
                         const ExportOptions &options)
 {
     sqlite3 *h = handleOf(c);
-    Statement row(h, sql::entryById());
+    const bool loans = anyFilmOut(h);
+    Statement row(h, loans ? sql::entryWithLoanById() : sql::entryById());
     const QString reading = QStringLiteral("The catalogue could not be read");
-    CsvFile out(c, path, options);
+    CsvFile out(c, path, options, loans);
     ExportResult result;
     const qint64 total = filmIds.size();
     for (qint64 i = 0; i < total; ++i) {
@@ -456,7 +488,7 @@ Target targetFor(Col column)
 
 std::optional<Col> fieldOf(Target target)
 {
-    if (target == Target::None || target == Target::Cast)
+    if (target == Target::None || target >= Target::Cast)
         return std::nullopt;
     return colOf(target);
 }
@@ -465,7 +497,13 @@ QString targetName(Target target)
 {
     if (const std::optional<Col> field = fieldOf(target))
         return QLatin1String(column(*field).name);
-    return target == Target::Cast ? QStringLiteral("Cast") : QString();
+    switch (target) {
+    case Target::Cast: return QStringLiteral("Cast");
+    case Target::Borrower: return sql::loanColumnNames().value(0);
+    case Target::Lent: return sql::loanColumnNames().value(1);
+    case Target::Due: return sql::loanColumnNames().value(2);
+    default: return {};
+    }
 }
 
 void ImportPlan::setTarget(int index, Target target)
@@ -568,10 +606,12 @@ ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encodin
     }
 
     // The program's own export has its column names in table order: the nine
-    // of older versions, or the nine and the film's facts.
-    const QStringList own = csvNames();
+    // of older versions, or the nine and the film's facts, with the three
+    // loan columns after them when any film was out.
+    const QStringList own = csvNames() + sql::loanColumnNames();
     const qsizetype firstNine = mainColumnNames(1).size();
-    plan.ownLayout = plan.headerRow && (first.size() == own.size() || first.size() == firstNine);
+    plan.ownLayout = plan.headerRow
+                     && (first.size() == own.size() || first.size() == csvNames().size() || first.size() == firstNine);
     for (qsizetype i = 0; i < first.size() && plan.ownLayout; ++i)
         plan.ownLayout = first[i].trimmed().compare(own[i], Qt::CaseInsensitive) == 0;
 
@@ -647,10 +687,14 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
     std::array<int, kMainColumnCount> source;
     source.fill(-1);
     int cast = -1;
+    const int borrower = plan.columnOf(Target::Borrower), lent = plan.columnOf(Target::Lent),
+              due = plan.columnOf(Target::Due);
     for (int i = 0; i < plan.columns.size(); ++i) {
         const Target t = plan.columns[i].target;
         if (t == Target::Cast)
             cast = i;
+        else if (t != Target::None && !fieldOf(t))
+            continue; // a loan column
         else if (t != Target::None)
             source[size_t(colOf(t))] = i;
     }
@@ -667,6 +711,15 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
     // The row id is left to the catalogue: an entry is named only by its columns.
     Statement insert(h, sql::insertEntry());
     Statement taken(h, sql::kMediaNoExists);
+    // The open loan a row names: its borrower joins the list when new; a
+    // film lent without a date was lent on the day of the import.
+    std::optional<Statement> borrowerNamed, addBorrower, lend;
+    if (borrower >= 0) {
+        borrowerNamed.emplace(h, sql::kBorrowerNamed);
+        addBorrower.emplace(h, sql::kAddBorrower);
+        lend.emplace(h, sql::kLend);
+    }
+    const QDate today = QDate::currentDate();
     const auto isTaken = [&](const QString &number) {
         taken.bind(1, number);
         const bool found = taken.step(atLine("the media number could not be looked up"));
@@ -975,6 +1028,30 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
             if (s.firstFilmId < 0) // the identity Main's INTEGER PRIMARY KEY gave it
                 s.firstFilmId = sqlite3_last_insert_rowid(h);
             matcher.added(sqlite3_last_insert_rowid(h), v);
+            if (borrower >= 0 && !in.isNull(borrower)) {
+                const QString name = fieldText(borrower).simplified();
+                if (!name.isEmpty()) {
+                    const qint64 film = sqlite3_last_insert_rowid(h);
+                    borrowerNamed->bind(1, name);
+                    const bool knownBorrower = borrowerNamed->step(atLine("the borrower could not be looked up"));
+                    borrowerNamed->reset();
+                    if (!knownBorrower) {
+                        addBorrower->bind(1, name);
+                        addBorrower->bind(2, QString());
+                        addBorrower->step(atLine("the borrower could not be stored"));
+                        addBorrower->reset();
+                    }
+                    const QDate lentOn = lent >= 0 && !in.isNull(lent) ? readDate(fieldText(lent)) : QDate();
+                    const QDate dueOn = due >= 0 && !in.isNull(due) ? readDate(fieldText(due)) : QDate();
+                    sqlite3_bind_int64(lend->get(), 1, film);
+                    lend->bind(2, name);
+                    lend->bind(3, (lentOn.isValid() ? lentOn : today).toString(QStringLiteral("yyyy-MM-dd")));
+                    lend->bind(4, dueOn.isValid() ? dueOn.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+                    lend->step(atLine("the loan could not be stored"));
+                    lend->reset();
+                    ++s.loans;
+                }
+            }
             ++s.imported;
             if (s.rows % kProgressEvery == 0 && !keepGoing(progress, in.position(), in.size()))
                 throw Cancelled();
@@ -1145,6 +1222,8 @@ QStringList describe(const ImportSummary &s)
         lines << QStringLiteral("Columns used: %1.").arg(s.columnsUsed.join(QStringLiteral(", ")));
     if (!s.columnsLeftOut.isEmpty())
         lines << QStringLiteral("Columns left out: %1.").arg(s.columnsLeftOut.join(QStringLiteral(", ")));
+    if (s.loans)
+        lines << QStringLiteral("%1 on loan.").arg(plural(s.loans, "film", "films"));
     return lines;
 }
 

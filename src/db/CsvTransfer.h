@@ -46,7 +46,8 @@ QString csvName(Col column);
 QStringList csvNames();
 
 // Writes the whole catalogue in the order of one view: a header row of the
-// column names (csvNames()), then one row per entry, in UTF-8. A Null is written as
+// column names (csvNames(), and, when any film is out, Borrower, Lent and Due
+// with each film's open loan, dates as yyyy-mm-dd), then one row per entry, in UTF-8. A Null is written as
 // nothing and an empty text as "", so that the two read back apart; a value
 // a spreadsheet would take for a formula or a number is marked as text
 // (appendValue). The file is written beside `path` and renamed into place at
@@ -79,12 +80,16 @@ enum class Target {
     RunningTime,
     Seen,
     Barcode,
-    Cast
+    Cast,
+    // The film's open loan: who has it, since when, until when.
+    Borrower,
+    Lent,
+    Due
 };
 Target targetFor(Col column);
 // The column of Main a target fills; none for None and Cast.
 std::optional<Col> fieldOf(Target target);
-// The column name of Main, "Cast", or empty for None.
+// The column name of Main, "Cast", "Borrower", "Lent", "Due", or empty for None.
 QString targetName(Target target);
 
 struct ColumnPlan {
@@ -221,6 +226,7 @@ struct ImportSummary {
     // The file's columns that go into a field (as "Name (Title)", or the name
     // alone when it is the field's), and those left out.
     QStringList columnsUsed, columnsLeftOut;
+    qint64 loans = 0;             // entries stored as lent (a borrower named)
 };
 
 // Imports a file as the plan says, in one transaction: every row or none.

@@ -2,9 +2,7 @@
 
 #include "db/Collation.h"
 #include "db/Connection.h"
-#include "db/Covers.h"
 #include "db/DbError.h"
-#include "db/Statements.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -106,12 +104,6 @@ void Recordset::open(Connection &connection, const QString &sql, CursorType curs
             m_selectList = match.captured(1);
             m_where = match.captured(3);
             m_orderBy = match.captured(4);
-            m_dependents.clear();
-            m_allDependents.clear();
-            if (m_table.compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0 && covers::tableExists(connection)) {
-                m_dependents << sql::kDeleteCover;
-                m_allDependents << sql::kDeleteAllCovers;
-            }
             loadKeys();
         } else {
             m_lock = LockType::ReadOnly; // held rows are a snapshot: nothing to write back to
@@ -686,10 +678,12 @@ void Recordset::deleteCurrent()
     } else {
         // Only the row as it was read: one another program changed or put in its place stays.
         m_editSignature = signature();
-        // The entry and what belongs to it go together, or neither does.
+        // What goes with the row goes in the same transaction, or not at all.
         std::optional<Transaction> t;
-        if (!m_dependents.isEmpty() && sqlite3_get_autocommit(m_connection->handle()))
+        if (!dependents.byKey.isEmpty() && !m_connection->inTransaction())
             t.emplace(*m_connection);
+        for (const QString &statement : std::as_const(dependents.byKey))
+            m_connection->execute(statement, {key});
         QSqlQuery q = m_connection->prepare(
             QStringLiteral("DELETE FROM %1 WHERE %3 = ? AND %2 = ?").arg(m_table, signatureOf(m_fields), m_key));
         q.addBindValue(key);
@@ -697,9 +691,8 @@ void Recordset::deleteCurrent()
         if (!q.exec())
             throwQueryError(q, QStringLiteral("The entry could not be deleted"));
         if (q.numRowsAffected() == 0)
-            throwConflict(key);
-        for (const QString &dependent : std::as_const(m_dependents))
-            m_connection->execute(dependent, {key});
+            throwConflict(key); // the transaction, if any, is rolled back
+        q.finish();
         if (t)
             t->commit();
     }
@@ -725,9 +718,9 @@ void Recordset::updateBatch()
             const int limit = m_connection->statementTimeLimit();
             m_connection->setStatementTimeLimit(0);
             try {
+                for (const QString &statement : std::as_const(dependents.all))
+                    m_connection->execute(statement);
                 m_connection->execute(QStringLiteral("DELETE FROM %1").arg(m_table));
-                for (const QString &dependent : std::as_const(m_allDependents))
-                    m_connection->execute(dependent);
             } catch (...) {
                 m_connection->setStatementTimeLimit(limit);
                 throw;
@@ -736,11 +729,11 @@ void Recordset::updateBatch()
         } else {
             QSqlQuery q = m_connection->prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, m_key));
             for (qint64 key : std::as_const(m_batchDeletes)) {
+                for (const QString &statement : std::as_const(dependents.byKey))
+                    m_connection->execute(statement, {key});
                 q.bindValue(0, key);
                 if (!q.exec())
                     throwQueryError(q, QStringLiteral("The entries could not be deleted"));
-                for (const QString &dependent : std::as_const(m_dependents))
-                    m_connection->execute(dependent, {key});
             }
         }
         t.commit();

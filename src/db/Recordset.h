@@ -102,6 +102,14 @@ public:
 
     void requery();
 
+    // Rows of other tables that go with a row of this one (a film's loans):
+    // statements run in the transaction that deletes the row, each with the
+    // row's key bound (byKey), or with nothing bound when every row goes (all).
+    struct Dependents {
+        QStringList byKey, all;
+    };
+    Dependents dependents;
+
     // The view field the main record set was opened for ("Title" ...); kept
     // with the record set while it is open.
     QString viewField;
@@ -156,8 +164,6 @@ private:
     QByteArray m_editSignature;    // the row as read when the edit began
     QList<std::pair<int, QVariant>> m_pending;
     QList<qint64> m_batchDeletes;
-    // The rows of other tables that go with a deleted entry of Main (its cover).
-    QStringList m_dependents, m_allDependents;
 };
 
 } // namespace db

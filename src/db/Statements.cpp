@@ -66,6 +66,8 @@ QStringList layoutSchema(int version)
         statements << filmFactsSchema();
     if (version >= 4)
         statements << kCreateCovers;
+    if (version >= 5)
+        statements << lendingSchema();
     return statements;
 }
 
@@ -205,7 +207,10 @@ QString lookupDelete(Lookup list)
 
 QString criteria(const QString &column)
 {
-    // Only a column of Main is ever named; the bounds are bound values.
+    // Only a column of Main (or the borrower of a film out) is ever named; the bounds are bound values.
+    if (column.compare(kBorrowerField, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("SELECT * FROM Main WHERE FilmId IN (SELECT FilmId FROM Loans WHERE Returned IS NULL "
+                              "AND Borrower BETWEEN ? AND ?) ORDER BY Title, MediaNo");
     if (!columnNamed(column))
         return {};
     return QStringLiteral("SELECT * FROM Main WHERE %1 BETWEEN ? AND ? ORDER BY %1").arg(column);
@@ -221,6 +226,88 @@ QString sameNumberAndTitle(const QString &mediaNo, const QString &title, QVarian
 {
     const QString byNumber = equalTo(Col::MediaNo, mediaNo, params); // the values go in this order
     return byNumber + QStringLiteral(" AND ") + equalTo(Col::Title, title, params);
+}
+
+QStringList lendingSchema()
+{
+    const QString t = QStringLiteral(" TEXT COLLATE UNOCASE");
+    return {
+        QStringLiteral("CREATE TABLE Borrowers (Name%1 NOT NULL UNIQUE, Note%1)").arg(t),
+        QStringLiteral("CREATE TABLE Loans (LoanId INTEGER PRIMARY KEY AUTOINCREMENT, FilmId INTEGER NOT "
+                       "NULL, Borrower%1 NOT NULL, Lent TEXT NOT NULL, Due TEXT, Returned TEXT)")
+            .arg(t),
+        // One open loan per film, whichever copy of the program lends it.
+        QStringLiteral("CREATE UNIQUE INDEX LoansOpen ON Loans (FilmId) WHERE Returned IS NULL"),
+        QStringLiteral("CREATE INDEX LoansByFilm ON Loans (FilmId, Lent)"),
+        QStringLiteral("CREATE INDEX LoansByBorrower ON Loans (Borrower, Returned)"),
+    };
+}
+
+QStringList loanColumnNames()
+{
+    return {QStringLiteral("Borrower"), QStringLiteral("Lent"), QStringLiteral("Due")};
+}
+
+namespace {
+QString entriesWithLoans()
+{
+    // The open loan is found along LoansOpen; the view's order is Main's own.
+    return QStringLiteral("SELECT %1, Loans.Borrower, Loans.Lent, Loans.Due FROM Main LEFT JOIN Loans ON "
+                          "Loans.FilmId = Main.FilmId AND Loans.Returned IS NULL")
+        .arg(mainColumnNames().join(QStringLiteral(", ")));
+}
+} // namespace
+
+QString entriesWithLoansInOrder(const View &view)
+{
+    const QString sql = QLatin1String(view.sql);
+    const qsizetype at = sql.indexOf(QLatin1String(" order by "), 0, Qt::CaseInsensitive);
+    return entriesWithLoans() + (at < 0 ? QString() : sql.mid(at));
+}
+
+QString entryWithLoanById()
+{
+    return entriesWithLoans() + QStringLiteral(" WHERE Main.FilmId = ?");
+}
+
+QStringList loanReportColumns()
+{
+    return {QStringLiteral("MediaNo"), QStringLiteral("Title"),    QStringLiteral("Borrower"), QStringLiteral("Lent"),
+            QStringLiteral("Due"),     QStringLiteral("Returned"), QStringLiteral("Overdue")};
+}
+
+ReportStatements loansReport(const QStringList &columns, bool withHistory)
+{
+    // Only the report's own columns are named; nothing is bound but a loan's number.
+    const QString overdue = QStringLiteral("(l.Returned IS NULL AND l.Due < date('now', 'localtime'))");
+    QStringList select;
+    for (const QString &c : columns) {
+        if (c.compare(QLatin1String("MediaNo"), Qt::CaseInsensitive) == 0 || c.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0)
+            select << QStringLiteral("m.%1").arg(c);
+        else if (c.compare(QLatin1String("Overdue"), Qt::CaseInsensitive) == 0)
+            select << QStringLiteral("CASE WHEN %1 THEN 'overdue' ELSE '' END").arg(overdue);
+        else if (loanReportColumns().contains(c, Qt::CaseInsensitive))
+            select << QStringLiteral("l.%1").arg(c);
+    }
+    if (select.isEmpty())
+        select << QStringLiteral("l.LoanId");
+    const QString from = QStringLiteral(" FROM Loans l JOIN Main m ON m.FilmId = l.FilmId");
+    const QString where = withHistory ? QString() : QStringLiteral(" WHERE l.Returned IS NULL");
+    const QString order = QStringLiteral(" ORDER BY %1 DESC, l.Returned IS NOT NULL, l.Returned DESC, l.Due IS NULL, "
+                                         "l.Due, l.Lent, l.LoanId")
+                              .arg(overdue);
+    const QString list = select.join(QStringLiteral(", "));
+    const QString rows = QStringLiteral("SELECT ") + list + from + where + order;
+    return {rows, QStringLiteral("SELECT l.LoanId, ") + list + from + where + order,
+            QStringLiteral("SELECT ") + list + from + QStringLiteral(" WHERE l.LoanId = ?"),
+            QStringLiteral("SELECT count(*) FROM Loans l JOIN Main m ON m.FilmId = l.FilmId") + where};
+}
+
+QString loanList(bool withHistory)
+{
+    return QStringLiteral("SELECT m.MediaNo, m.Title, l.Borrower, l.Lent, l.Due, l.Returned, l.FilmId, l.LoanId "
+                          "FROM Loans l JOIN Main m ON m.FilmId = l.FilmId")
+           + (withHistory ? QString() : QStringLiteral(" WHERE l.Returned IS NULL"));
 }
 
 } // namespace db::sql

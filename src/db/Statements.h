@@ -167,5 +167,65 @@ inline const QString kDeleteAllCovers = QStringLiteral("DELETE FROM Covers");
 // Covers whose film is gone (deleted by a program that did not know covers).
 inline const QString kDeleteOrphanCovers =
     QStringLiteral("DELETE FROM Covers WHERE FilmId NOT IN (SELECT Main.FilmId FROM Main)");
+// ---- Lending -------------------------------------------------------------------
+// Borrowers and loans (layout version 5): the tables and their indexes. A loan
+// names its film by its identity (FilmId) and its borrower by name, so a
+// film's history keeps the name of a borrower deleted since. Dates are
+// yyyy-mm-dd; a loan is open while Returned is Null, and the file holds at
+// most one open loan per film.
+QStringList lendingSchema();
+// Whether both tables are there.
+inline const QString kLendingTables = QStringLiteral(
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Borrowers', 'Loans')");
+// Borrowers in name order: name, note.
+inline const QString kBorrowers = QStringLiteral("SELECT Name, Note FROM Borrowers ORDER BY Name, rowid");
+inline const QString kBorrowerNamed = QStringLiteral("SELECT Name, Note FROM Borrowers WHERE Name = ?");
+inline const QString kAddBorrower = QStringLiteral("INSERT INTO Borrowers (Name, Note) VALUES (?, ?)");
+inline const QString kSetBorrowerNote = QStringLiteral("UPDATE Borrowers SET Note = ? WHERE Name = ?");
+inline const QString kDeleteBorrower = QStringLiteral("DELETE FROM Borrowers WHERE Name = ?");
+// How many films a borrower has out now.
+inline const QString kOpenLoansOfBorrower =
+    QStringLiteral("SELECT count(*) FROM Loans WHERE Borrower = ? AND Returned IS NULL");
+// Whether a film is stored, by its identity.
+inline const QString kFilmStored = QStringLiteral("SELECT 1 FROM Main WHERE FilmId = ?");
+// A film's open loan: its number, borrower, date lent and date due.
+inline const QString kOpenLoanOfFilm =
+    QStringLiteral("SELECT LoanId, Borrower, Lent, Due FROM Loans WHERE FilmId = ? AND Returned IS NULL");
+inline const QString kLend = QStringLiteral("INSERT INTO Loans (FilmId, Borrower, Lent, Due) VALUES (?, ?, ?, ?)");
+// Returns an open loan: the date, then the loan and its film.
+inline const QString kReturnLoan =
+    QStringLiteral("UPDATE Loans SET Returned = ? WHERE LoanId = ? AND FilmId = ? AND Returned IS NULL");
+// A film's loans: how many, and how many of them are open.
+inline const QString kLoansOfFilm =
+    QStringLiteral("SELECT count(*), count(*) - count(Returned) FROM Loans WHERE FilmId = ?");
+// What goes with a film that is deleted, and with every film.
+inline const QString kDeleteLoansOfFilm = QStringLiteral("DELETE FROM Loans WHERE FilmId = ?");
+inline const QString kDeleteAllLoans = QStringLiteral("DELETE FROM Loans");
+// What goes with a deleted film (its identity bound), and with every film:
+// its cover and its loans. The file runs no triggers, so the program does it.
+inline const QStringList kWithAFilm{kDeleteCover, kDeleteLoansOfFilm};
+inline const QStringList kWithEveryFilm{kDeleteAllCovers, kDeleteAllLoans};
+// The loans of stored films: media number, title, borrower, lent, due,
+// returned, film, loan; open ones only, or every loan.
+QString loanList(bool withHistory);
+// The search's field of the films out: a film lent now to a borrower whose
+// name is like the bound pattern (a go-to search), and the films lent to
+// borrowers between two bound names, in title order (a criteria search).
+inline const QString kBorrowerField = QStringLiteral("Borrower");
+inline const QString kLentToLike = QStringLiteral(
+    "FilmId IN (SELECT FilmId FROM Loans WHERE Returned IS NULL AND Borrower LIKE ?)");
+// The "Films on Loan" report's statements over the loans (the films out, or
+// every loan): the columns a template may print (loanReportColumns()),
+// overdue ones first by the catalogue's clock, each loan's number as its key.
+QStringList loanReportColumns();
+ReportStatements loansReport(const QStringList &columns, bool withHistory);
+// Whether any film is out.
+inline const QString kAnyOpenLoan = QStringLiteral("SELECT EXISTS (SELECT 1 FROM Loans WHERE Returned IS NULL)");
+// The CSV export's rows with each film's open loan after its columns
+// (borrower, lent, due; Nulls when it is on the shelf): in a view's order, and one by identity.
+QString entriesWithLoansInOrder(const View &view);
+QString entryWithLoanById();
+// The loan columns of a CSV file, after Main's.
+QStringList loanColumnNames();
 
 } // namespace db::sql

@@ -266,6 +266,23 @@ void addFilmFacts(Connection &c, const Progress &progress)
     }
 }
 
+// Step 5: borrowers and loans, in tables of their own. Only what is missing
+// is made, so a file that lost one of them gets it back with the rest kept.
+void addLending(Connection &c, const Progress &progress)
+{
+    static const QRegularExpression named(QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?(?:TABLE|INDEX)\s+(\w+))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QStringList statements = sql::lendingSchema();
+    report(progress, 0, statements.size());
+    qint64 done = 0;
+    for (const QString &statement : statements) {
+        const QString name = named.match(statement).captured(1);
+        if (!scalar(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE"), {name}).isValid())
+            exec(c, statement);
+        report(progress, ++done, statements.size());
+    }
+}
+
 } // namespace
 
 const std::vector<Step> &steps()
@@ -283,6 +300,8 @@ const std::vector<Step> &steps()
              exec(c, sql::kCreateCoversIfMissing);
              report(progress, 1, 1);
          }},
+        {5, QStringLiteral("Films lent and their borrowers are kept in the catalogue."),
+         [](Connection &c) { return scalar(c, sql::kLendingTables).toInt() < 2; }, addLending},
     };
     return all;
 }

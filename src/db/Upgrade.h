@@ -28,7 +28,7 @@ class Connection;
 namespace db::upgrade {
 
 // The layout this program writes and reads.
-inline constexpr int kLatestVersion = 4;
+inline constexpr int kLatestVersion = 5;
 
 // Tells how far the work is: done out of total units.
 using Progress = std::function<void(qint64 done, qint64 total)>;

@@ -90,8 +90,16 @@ void ReportEngine::PrintReport()
     settings.formulas = Formulas.all();
     settings.selectionFormula = SelectionFormula;
     settings.selection = Selection;
-    auto prepared = std::make_shared<const PreparedReport>(prepareReport(m_catalogue, settings));
+    output(std::make_shared<const PreparedReport>(prepareReport(m_catalogue, settings)));
+}
 
+void ReportEngine::PrintLoans(bool withHistory)
+{
+    output(std::make_shared<const PreparedReport>(prepareLoansReport(m_catalogue, ReportFileName, withHistory)));
+}
+
+void ReportEngine::output(std::shared_ptr<const PreparedReport> prepared)
+{
     if (Destination == OutputTo::Printer) {
         printReport(*prepared, printer());
         return;

@@ -20,6 +20,7 @@ namespace db { class Connection; }
 namespace reports {
 
 class ReportPreview;
+struct PreparedReport;
 
 enum class OutputTo : int { Window = 0, Printer = 1 };
 enum class PreviewWindowState { Normal, Minimized, Maximized };
@@ -77,12 +78,16 @@ public:
 
     // Runs the report to the destination. Throws EngineError.
     void PrintReport();
+    // Runs the "Films on Loan" report (ReportFileName a loans template) to the destination. Throws EngineError.
+    void PrintLoans(bool withHistory);
 
     // The printer of Destination Printer; the print and page set-up dialogs work on it.
     QPrinter &printer();
     // The preview window the last run to the window opened, while it is open.
 
 private:
+    void output(std::shared_ptr<const PreparedReport> prepared);
+
     db::Connection &m_catalogue;
     std::unique_ptr<QPrinter> m_printer;
 };

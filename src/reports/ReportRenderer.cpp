@@ -642,6 +642,45 @@ PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &setti
     return r;
 }
 
+PreparedReport prepareLoansReport(db::Connection &catalogue, const QString &templatePath, bool withHistory,
+                                  const QDate &printDate)
+{
+    QSqlDatabase db;
+    try {
+        db = catalogue.database();
+    } catch (const db::DbError &) {
+        throw EngineError(ErrCatalogue, QStringLiteral("The catalogue is not open."));
+    }
+    if (!db.isOpen())
+        throw EngineError(ErrCatalogue, QStringLiteral("The catalogue is not open."));
+    PreparedReport r;
+    r.connectionName = db.connectionName();
+    r.tmpl = loadTemplate(templatePath, db::sql::loanReportColumns());
+    r.printDate = printDate;
+    r.documentName = QFileInfo(templatePath).fileName();
+    for (const FormulaField &f : std::as_const(r.tmpl.formulas))
+        r.formulaValues.insert(f.name, f.defaultText);
+    if (const FormulaField *title = r.tmpl.formula(QStringLiteral("TxtTitle")))
+        r.formulaValues.insert(title->name, withHistory ? QStringLiteral("Films on Loan and Returned")
+                                                        : QStringLiteral("Films on Loan"));
+    r.selected = r.tmpl.usedColumns();
+    const db::sql::ReportStatements statements = db::sql::loansReport(r.selected, withHistory);
+    r.sql = statements.rows;
+    r.keyedSql = statements.keyedRows;
+    r.rowSql = statements.rowById;
+    r.countSql = statements.count;
+    QSqlQuery check(db);
+    if (!check.prepare(r.sql))
+        catalogueFailed(check, QStringLiteral("The loans could not be read"));
+    QSqlQuery title(db);
+    title.setForwardOnly(true);
+    if (!title.exec(db::sql::kFirstReportTitle))
+        catalogueFailed(title, QStringLiteral("The report title could not be read"));
+    if (title.next())
+        r.reportTitle = title.value(0).toString();
+    return r;
+}
+
 // The report's entries, read forward once.
 static QSqlQuery openEntries(const PreparedReport &report)
 {

@@ -59,6 +59,11 @@ struct PreparedReport {
 // against the engine's grammar and table Main, and reads the report title.
 // Throws EngineError.
 PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &settings);
+// The same for the "Films on Loan" report: a template over the loans'
+// columns (MediaNo, Title, Borrower, Lent, Due, Returned, Overdue), the films
+// out (or every loan, withHistory), overdue ones first. Throws EngineError.
+PreparedReport prepareLoansReport(db::Connection &catalogue, const QString &templatePath, bool withHistory,
+                                  const QDate &printDate = QDate::currentDate());
 
 struct RenderResult {
     int pages = 0;   // pages laid out (painted or skipped)

@@ -25,7 +25,8 @@ CatalogueSession::CatalogueSession(QObject *parent)
       m_lookups(std::make_unique<Lookups>(host(), *m_entries, *m_options)),
       m_reportTitle(std::make_unique<ReportTitle>(host())),
       m_finding(std::make_unique<Finding>(host(), *m_entries, *m_options, *m_progress)),
-      m_commands(std::make_unique<LongCommands>(host(), *m_entries, *m_lookups, *m_progress))
+      m_commands(std::make_unique<LongCommands>(host(), *m_entries, *m_lookups, *m_progress)),
+      m_loans(std::make_unique<Loans>(host(), *m_entries))
 {
     // A new part with record sets on the file is added here.
     m_parts = {m_entries.get(), m_lookups.get(), m_reportTitle.get()};
@@ -33,6 +34,7 @@ CatalogueSession::CatalogueSession(QObject *parent)
     connect(m_entries.get(), &Entries::message, this, &CatalogueSession::message);
     connect(m_finding.get(), &Finding::message, this, &CatalogueSession::message);
     connect(m_commands.get(), &LongCommands::message, this, &CatalogueSession::message);
+    connect(m_loans.get(), &Loans::message, this, &CatalogueSession::message);
 }
 
 CatalogueSession::~CatalogueSession() = default;

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "session/Entries.h"
 #include "session/Finding.h"
+#include "session/Loans.h"
 #include "session/LongCommands.h"
 #include "session/Lookups.h"
 #include "session/OptionStore.h"
@@ -24,7 +25,8 @@
 //   reportTitle() the report title's row;
 //   commands()    Repair/Compact, Delete All Records, CSV export and import;
 //   options()     the three option flags;
-//   progress()    the progress of a long command and Esc's wish to stop it.
+//   progress()    the progress of a long command and Esc's wish to stop it;
+//   loans()       films lent, their history and the borrowers.
 // This class opens the catalogue, ends the program, and reopens every part
 // together when another program replaced the file. It holds no window:
 // windows ask the parts to act and follow their signals, which are delivered
@@ -46,6 +48,7 @@ public:
     LongCommands &commands() { return *m_commands; }
     OptionStore &options() { return *m_options; }
     Progress &progress() { return *m_progress; }
+    Loans &loans() { return *m_loans; }
 
     // Opens the catalogue in title order and reads the lookup lists; a failure is reported.
     void InitializeDatabase() override;
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<ReportTitle> m_reportTitle;
     std::unique_ptr<Finding> m_finding;
     std::unique_ptr<LongCommands> m_commands;
+    std::unique_ptr<Loans> m_loans;
     // The parts with record sets on the file, in the order they are closed and reopened.
     std::vector<SessionPart *> m_parts;
     QStringList m_foreignAsked; // what another program added, as last asked about

@@ -97,6 +97,8 @@ const QString kDeletedQuestion = QStringLiteral(
 
 Entries::Entries(SessionHost &host, QObject *parent) : QObject(parent), m_host(host)
 {
+    // A film's cover and loans go with it (the file runs no triggers of its own).
+    m_main.dependents = {db::sql::kWithAFilm, db::sql::kWithEveryFilm};
     // Connected first, so it runs before any window shows the new entry.
     connect(this, &Entries::currentEntryChanged, this, [this] {
         m_shownSignature.clear();

@@ -47,7 +47,9 @@ Finding::SearchResult Finding::GoToEntry(const QString &field, const QString &te
         m_entries.holdBookmark(rs.bookmark());
         // FIELD Like 'text%', the text bound as a value: % and _ in it are LIKE's own.
         rs.moveFirst();
-        if (!rs.find(field, db::FindOp::Like, text + QLatin1Char('%')))
+        const bool lentTo = field.compare(db::sql::kBorrowerField, Qt::CaseInsensitive) == 0;
+        if (lentTo ? !rs.findWhere(db::sql::kLentToLike, {text + QLatin1Char('%')})
+                   : !rs.find(field, db::FindOp::Like, text + QLatin1Char('%')))
             return searchNotFound();
         if (m_options.options().bookmark)
             m_entries.setBookmarkEnabled(true);
@@ -189,6 +191,39 @@ bool Finding::GoToBrowsedEntry(const QStringList &row)
         }
     } catch (const db::DbError &) {
         // An empty or closed set: the entry cannot be shown.
+    }
+    m_entries.showCurrentEntry();
+    return true;
+}
+
+bool Finding::GoToFilm(qint64 filmId)
+{
+    if (m_leaving && !m_leaving->mayLeaveCurrentEntry())
+        return false;
+    m_host.catchUpWithFile();
+    m_entries.CatchUp();
+    BusyPointer busy;
+    const db::Bookmark film{QStringLiteral("main"), filmId, true};
+    const bool criteria = m_entries.CriteriaMode();
+    db::Recordset &rs = m_entries.shownRecordset();
+    db::Bookmark before;
+    skipping([&] { before = rs.bookmark(); });
+    try {
+        rs.setBookmark(film);
+    } catch (const db::DbError &) {
+        skipping([&] { rs.setBookmark(before); });
+        busy.restore();
+        feedback::msgBox(criteria ? QStringLiteral("This film is not among the entries the search found. Reset the "
+                                                   "search to go to it.")
+                                  : QStringLiteral("This film is no longer in the catalogue."),
+                         Buttons::OkOnly, Icon::Exclamation);
+        return false;
+    }
+    if (!criteria && !before.isEmpty()) {
+        // As after a browsed entry: the Bookmark button goes back to the entry shown before.
+        m_entries.setSavedPosition(before);
+        m_entries.holdBookmark(before);
+        m_entries.setBookmarkEnabled(true);
     }
     m_entries.showCurrentEntry();
     return true;

@@ -53,6 +53,10 @@ public:
     // false when the shown entry may not be left (see LeavingEntry).
     bool GoToBrowsedEntry(const QStringList &row);
     void setLeavingEntry(LeavingEntry *guard) { m_leaving = guard; }
+    // Shows a film found by its identity (the Loans window), as a browsed
+    // entry is shown; false when the shown entry may not be left or the film
+    // is not in the shown set (it says why then).
+    bool GoToFilm(qint64 filmId);
 
     struct TallyRow {
         QString value;

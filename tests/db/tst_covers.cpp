@@ -204,6 +204,7 @@ private slots:
             QCOMPARE(covers::readThumbnail(c, 2), cover.thumbnail);
             // A film deleted: its cover goes with it, in the same statement's transaction.
             db::Recordset rs;
+            rs.dependents = {db::sql::kWithAFilm, db::sql::kWithEveryFilm};
             rs.open(c, QLatin1String(db::viewForField("Title")->sql), db::CursorType::Keyset, db::LockType::Optimistic);
             rs.moveFirst();
             const qint64 first = rs.keys().value(0);
@@ -233,6 +234,7 @@ private slots:
             db::Connection c;
             c.open(paths.mdb);
             db::Recordset all;
+            all.dependents = {db::sql::kWithAFilm, db::sql::kWithEveryFilm};
             all.open(c, db::sql::kAllEntries, db::CursorType::Keyset, db::LockType::BatchOptimistic);
             all.moveFirst();
             while (!all.eof()) {

@@ -95,6 +95,23 @@ QStringList mainSchema(const QString &file)
     return out;
 }
 
+// The lending tables and their indexes as the file records them, with their rows.
+QStringList lending(const QString &file)
+{
+    QStringList out;
+    for (const QVariantList &r : rowsOf(file, "SELECT type, name, sql FROM sqlite_master WHERE tbl_name IN "
+                                              "('Borrowers', 'Loans') ORDER BY type, name"))
+        out << r[0].toString() + ' ' + r[1].toString() + ": " + r[2].toString();
+    for (const char *t : {"Borrowers", "Loans"})
+        for (const QVariantList &r : rowsOf(file, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(t))) {
+            QStringList cells{QLatin1String(t)};
+            for (const QVariant &v : r)
+                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << cells.join('|');
+        }
+    return out;
+}
+
 int userVersion(const QString &file)
 {
     return rowsOf(file, "PRAGMA user_version").value(0).value(0).toInt();
@@ -151,6 +168,7 @@ class TstUpgrade : public QObject {
     QString m_fresh; // Main's schema in a catalogue the program lays now
     QTemporaryDir m_freshDir;
     QString m_freshFile; // a catalogue the program lays now
+    QStringList m_freshLending; // the lending tables of a catalogue the program lays now
 
 private slots:
     void initTestCase()
@@ -159,6 +177,7 @@ private slots:
         m_freshFile = m_freshDir.filePath("Cinefile.mdb");
         db::createCatalogue(m_freshFile);
         m_fresh = mainSchema(m_freshFile).join('\n');
+        m_freshLending = lending(m_freshFile);
     }
 
     void aNewCatalogueHasTheLatestLayout()
@@ -189,6 +208,8 @@ private slots:
         QTest::newRow("version 3 that lost the index by year") << 3 << 3 << false << "INDEX MainByYear";
         QTest::newRow("version 3 that lost the directors' list") << 3 << 3 << false << "TABLE Directors";
         QTest::newRow("version 4 that lost its covers") << 4 << 4 << false << "TABLE Covers";
+        QTest::newRow("version 4") << 4 << 4 << false << "";
+        QTest::newRow("version 5 that lost its loans") << 5 << 5 << false << "TABLE Loans";
     }
     void eachStepRunsFromEveryEarlierVersionKeepingEveryValue()
     {
@@ -246,6 +267,8 @@ private slots:
         QCOMPARE(rowsOf(file, "SELECT count(*) FROM Covers").value(0).value(0).toInt(), 0);
         // The films of an older file have no facts yet.
         QCOMPARE(filmsWithoutFacts(file), layout < 3 ? 5 : 4);
+        // The lending tables, empty, as in a new catalogue.
+        QCOMPARE(lending(file), m_freshLending);
         // Main's columns, their order, types and comparison, and its indexes, as in a new catalogue.
         QCOMPARE(mainSchema(file).join('\n'), m_fresh);
         QCOMPARE(rowsOf(file, "SELECT count(*) FROM Directors").value(0).value(0).toInt(), 0);
@@ -271,6 +294,13 @@ private slots:
         QCOMPARE(rowsOf(file, "SELECT FilmId, typeof(Year), typeof(RunningTime), Seen, Barcode FROM Main "
                               "WHERE MediaNo = '000007'"),
                  (QList<QVariantList>{{lostIdentity ? 51 : 7, "integer", "integer", "2026-12-13", "0012345678905"}}));
+        // And it can be lent.
+        {
+            db::Connection w;
+            w.open(file);
+            w.execute(db::sql::kLend, {lostIdentity ? 51 : 7, "Ann", "2026-12-03", QVariant()});
+        }
+        QCOMPARE(rowsOf(file, "SELECT count(*) FROM Loans WHERE Returned IS NULL").value(0).value(0).toInt(), 1);
     }
 
     void theViewsByYearAndDirectorOpenFromTheirIndexes()
@@ -433,6 +463,7 @@ private slots:
         QCOMPARE(QFile::exists(QDir(dir.path()).filePath(
                      QStringLiteral("Cinefile (before upgrade to %1 2).mdb").arg(up::kLatestVersion))),
                  !upgraded);
+        QCOMPARE(lending(file), m_freshLending);
     }
 
     void identitiesSurviveRepairDeletesCsvAndReopening()
@@ -533,6 +564,28 @@ private slots:
             QCOMPARE(s.firstFilmId, 4);
         }
         QCOMPARE(rowsOf(paths.mdb, "SELECT min(FilmId), max(FilmId) FROM Main"), (QList<QVariantList>{{4, 6}}));
+    }
+
+    void aFileThatLostALendingTableGetsItBackKeepingTheOther()
+    {
+        // Another tool dropped Loans from a file of the latest layout; the borrowers stay.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Cinefile.mdb");
+        db::createCatalogue(file, films::threeClassics());
+        {
+            db::Connection c;
+            c.open(file);
+            c.execute(db::sql::kAddBorrower, {"Ann Example", "0123 456789"});
+            c.execute("DROP TABLE Loans");
+            const up::Plan plan = up::plan(c);
+            QCOMPARE(plan.todo.size(), size_t(1));
+            QCOMPARE(plan.todo.front()->to, up::kLatestVersion);
+            up::run(c);
+            QVERIFY(!up::plan(c).needed());
+        }
+        QStringList expected = m_freshLending;
+        expected << "Borrowers|Ann Example|0123 456789";
+        QCOMPARE(lending(file), expected);
     }
 
     void theProgramAsItWasBeforeReadsAndWritesAnUpgradedFile()

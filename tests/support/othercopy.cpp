@@ -14,6 +14,8 @@
 //   insert TITLE          type the title and click Insert
 //   leave                 leave add mode by Esc
 //   cover PATH | nocover  set the shown entry's cover from a picture file, or remove it
+//   lend BORROWER         lend the entry shown, today, to BORROWER
+//   deleteborrower NAME   delete a borrower from the list
 #include "app/Feedback.h"
 #include "app/ModMain.h"
 #include "session/CatalogueSession.h"
@@ -116,6 +118,11 @@ int main(int argc, char *argv[])
             w.imgCover->takeFile(rest);
         } else if (verb == QLatin1String("nocover")) {
             w.imgCover->removeCover();
+        } else if (verb == QLatin1String("lend")) {
+            if (const std::optional<qint64> film = session.loans().shownFilm())
+                session.loans().Lend(*film, rest, Loans::today(), {});
+        } else if (verb == QLatin1String("deleteborrower")) {
+            session.loans().DeleteBorrower(rest);
         }
         QStringList boxes;
         for (const feedback::Shown &b : fbt::boxes())

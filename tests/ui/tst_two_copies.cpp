@@ -6,8 +6,11 @@
 
 #include "session/CatalogueSession.h"
 #include "ui/main/CoverBox.h"
+#include "ui/loans/LoanWindows.h"
 #include "ui/main/FrmMain.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +112,47 @@ private slots:
     {
         fx.reset();
         w = nullptr;
+    }
+
+    void twoCopiesLendingOneFilmEndWithOneLoanAndAPlainMessage()
+    {
+        open();
+        w->CmdFirst_Click();
+        QCOMPARE(w->txtTitle->text(), QStringLiteral("Alien"));
+        QVERIFY(w->mnuLoansLend->isEnabled()); // on the shelf, as this copy shows it
+        QVERIFY(session().loans().AddBorrower(QStringLiteral("Ann")));
+        OtherCopy other(fx->dir());
+        QCOMPARE(other.ask(QStringLiteral("goto 000003")).fields.section(';', 3, 3), QStringLiteral("Alien"));
+        QCOMPARE(other.ask(QStringLiteral("lend Bob")).status, QStringLiteral("Lent to Bob"));
+        // This copy lends it too, from its Lend window: told who has it, nothing stored.
+        QTimer::singleShot(0, [] {
+            auto *d = qobject_cast<FrmLend *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->CmbBorrower->setEditText(QStringLiteral("Ann"));
+            d->CmdLend->click();
+        });
+        w->mnuLoansLend->trigger();
+        QVERIFY2(boxTexts().contains(QStringLiteral("This film is already lent to Bob")), qPrintable(boxTexts()));
+        QCOMPARE(fx->scalar("SELECT count(*) FROM Loans").toInt(), 1);
+        QVERIFY(w->lblLoan->text().startsWith(QStringLiteral("Lent to Bob on ")));
+        QVERIFY(!w->mnuLoansLend->isEnabled());
+        // The other copy deletes Ann while this one offers her for the next film; the loan brings her back.
+        w->CmdNext_Click();
+        fbt::reset();
+        QTimer::singleShot(0, [&other] {
+            auto *d = qobject_cast<FrmLend *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QCOMPARE(d->CmbBorrower->findText(QStringLiteral("Ann")), 0);
+            QCOMPARE(other.ask(QStringLiteral("deleteborrower Ann")).boxes, QString());
+            d->CmbBorrower->setCurrentIndex(0);
+            d->CmdLend->click();
+        });
+        w->mnuLoansLend->trigger();
+        QVERIFY2(fbt::boxes().isEmpty(), qPrintable(boxTexts()));
+        QCOMPARE(fx->scalar("SELECT count(*) FROM Borrowers WHERE Name = 'Ann'").toInt(), 1);
+        QVERIFY(w->lblLoan->text().startsWith(QStringLiteral("Lent to Ann on ")));
+        // And a borrower with a film out is not deleted from the other copy.
+        QVERIFY(other.ask(QStringLiteral("deleteborrower Ann")).boxes.contains(QStringLiteral("Ann has a film on loan")));
     }
 
     void aSavedEntryDeletedAndReplacedIsNeverWrittenOver_data()

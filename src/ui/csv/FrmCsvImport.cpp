@@ -31,7 +31,8 @@ namespace {
 constexpr Target kTargets[] = {Target::None,        Target::MediaNo,  Target::MediaType,   Target::Rating,
                                Target::Title,       Target::Category, Target::Rated,       Target::Actor1,
                                Target::Actor2,      Target::Cast,     Target::Description, Target::Year,
-                               Target::Director,    Target::RunningTime, Target::Seen,     Target::Barcode};
+                               Target::Director,    Target::RunningTime, Target::Seen,     Target::Barcode,
+                               Target::Borrower,    Target::Lent,     Target::Due};
 
 QString targetCaption(Target t)
 {
@@ -39,6 +40,12 @@ QString targetCaption(Target t)
         return FrmCsvImport::tr("(not imported)");
     if (t == Target::Cast)
         return FrmCsvImport::tr("Both actors (first two names)");
+    if (t == Target::Borrower)
+        return FrmCsvImport::tr("Lent to (borrower)");
+    if (t == Target::Lent)
+        return FrmCsvImport::tr("Lent on");
+    if (t == Target::Due)
+        return FrmCsvImport::tr("Due");
     return db::fieldCaption(*db::csv::fieldOf(t));
 }
 

@@ -4,6 +4,7 @@
 #include "app/ModMain.h"
 #include "widgets/Help.h"
 #include "db/MainTable.h"
+#include "db/Statements.h"
 #include "session/CatalogueSession.h"
 #include "widgets/TextBoxes.h"
 #include "widgets/DesktopLook.h"
@@ -126,6 +127,8 @@ FrmSearch::FrmSearch(CatalogueSession &session, QWidget *parent) : QDialog(paren
 
     for (const db::Column *c : searchFields())
         CmbField->addItem(QLatin1String(c->searchCaption));
+    // The films out, by the borrower's name.
+    CmbField->addItem(QStringLiteral("BORROWER"));
     // The list opens on the category, as it always has (no longer first of the names).
     CmbField->setCurrentIndex(std::max(0, CmbField->findText(QLatin1String(db::column(db::Col::Category).searchCaption))));
     SetFieldTag();
@@ -156,6 +159,8 @@ void FrmSearch::SetFieldTag()
     for (const db::Column *c : searchFields())
         if (CmbField->currentText() == QLatin1String(c->searchCaption))
             CmbField->setProperty("Tag", QLatin1String(c->searchTag));
+    if (CmbField->currentText() == QLatin1String("BORROWER"))
+        CmbField->setProperty("Tag", db::sql::kBorrowerField);
 }
 
 void FrmSearch::CheckFieldType()

@@ -157,6 +157,7 @@ FrmMain::FrmMain(CatalogueSession &session, QWidget *parent) : QMainWindow(paren
     connectCommands();
     connectEditing();
     connectCover();
+    connectLoans();
     qApp->installEventFilter(this);
 }
 
@@ -528,6 +529,18 @@ void FrmMain::buildControls()
     auto *page = new QVBoxLayout(central);
     page->setContentsMargins(TwipsToPixels(30), TwipsToPixels(330), TwipsToPixels(30), TwipsToPixels(30));
     page->setSpacing(TwipsToPixels(150));
+    // Under the boxes, in line with them: to whom the shown film is lent.
+    lblLoan = new QLabel(central);
+    lblLoan->setObjectName(QStringLiteral("lblLoan"));
+    lblLoan->setAccessibleName(QStringLiteral("Loan"));
+    // Never wider than the window: a line longer than it (long names, a long
+    // date format) is cut, and its tooltip holds it whole.
+    lblLoan->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QFont regular = lblLoan->font(); // a line of its own, not a field: the window's bold is the fields'
+    regular.setBold(false);
+    lblLoan->setFont(regular);
+    lblLoan->setMinimumHeight(lblLoan->fontMetrics().height()); // the fields stay put when it empties
+    fields->addWidget(lblLoan, fields->rowCount(), 0, 1, 2);
     page->addLayout(top, 1);
     page->addLayout(buttons);
     auto *bottom = new QVBoxLayout;
@@ -616,6 +629,7 @@ void FrmMain::buildMenus()
 
     mnuCounts = bar->addAction(QStringLiteral("&Counts"));
     mnuCounts->setObjectName(QStringLiteral("mnuCounts"));
+    buildLoanMenu();
 
     mnuOptions = menu("mnuOptions", QStringLiteral("&Options"));
     mnuOptionsAddActor = item(mnuOptions, "mnuOptionsAddActor", QStringLiteral("&Auto Add Actor"), "Ctrl+O", 0);
@@ -894,6 +908,7 @@ void FrmMain::ShowCurrentRecord()
     // A field whose text is already the stored one is not set again, so its
     // change event cannot clear the flag: showing is never an edit.
     RecordChanged = false;
+    ShowLoanLine();
     showCover();
 }
 

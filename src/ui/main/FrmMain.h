@@ -20,6 +20,7 @@ class FrmBrowse;
 class FrmCounts;
 class FrmLookup;
 class CoverBox;
+class FrmLoans;
 class FrmSearch;
 class MainLookups;
 class ReportCommands;
@@ -104,6 +105,14 @@ public:
     FrmCounts *countsWindow() const;
     // The actor editor, alive and hidden from the first filling of its list.
     FrmLookup *actorEditor() const;
+    // Loans: lend and return the shown film, the list of loans, the borrowers.
+    void mnuLoansLend_Click();
+    void mnuLoansReturn_Click();
+    void mnuLoansList_Click();
+    void mnuBorrowers_Click();
+    // The line under the fields: to whom the shown film is lent, and the Loans commands that apply.
+    void ShowLoanLine();
+    FrmLoans *loansWindow() const;
 
     // Controls
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
@@ -126,6 +135,7 @@ public:
     QProgressBar *ProgressBar1;
     QLabel *lblDeveloper;
     CoverBox *imgCover; // the shown film's cover, right of the fields
+    QLabel *lblLoan; // to whom the shown film is lent
 
     // Menus
     QMenu *mnuFile, *mnuLookupTables, *mnuReport, *mnuView, *mnuOptions, *mnuHelp;
@@ -137,6 +147,8 @@ public:
     QAction *mnuViewMediaNo, *mnuViewTitle, *mnuViewCategory, *mnuViewActor1, *mnuViewActor2, *mnuViewYear,
         *mnuViewDirector;
     QAction *mnuCounts;
+    QMenu *mnuLoans;
+    QAction *mnuLoansLend, *mnuLoansReturn, *mnuLoansList, *mnuBorrowers;
     QAction *mnuOptionsAddActor, *mnuOptionsBookmark;
     QAction *mnuHelpHelp, *mnuHelpAbout;
 
@@ -150,6 +162,10 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildLoanMenu();
+    void connectLoans();
+    // Before a film with loans is deleted: asks whether its history goes with it.
+    bool mayDeleteLoanHistory();
     void connectCommands();
     void connectSession();
     void connectEditing();
@@ -208,5 +224,6 @@ private:
     QPointer<FrmSearch> m_frmSearch;
     QPointer<FrmBrowse> m_frmBrowse;
     QPointer<FrmCounts> m_frmCounts;
+    QPointer<FrmLoans> m_frmLoans;
     QPushButton *m_defaultButton = nullptr;
 };

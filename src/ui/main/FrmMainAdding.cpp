@@ -38,6 +38,7 @@ void FrmMain::setAddModeLocks(bool locked, bool includingBookmark)
     for (QMenu *m : {mnuFile, mnuLookupTables, mnuReport, mnuView})
         m->menuAction()->setEnabled(!locked);
     mnuCounts->setEnabled(!locked);
+    mnuLoans->menuAction()->setEnabled(!locked);
     mnuOptions->menuAction()->setEnabled(!locked);
 }
 
@@ -115,6 +116,7 @@ void FrmMain::LeaveAddMode(bool byEsc)
         lblMsgBar1->setText(QString());
     }
     m_leavingAddMode = false;
+    ShowLoanLine(); // the entry shown again was shown while add mode still held
 }
 
 void FrmMain::CmdDelete_Click()
@@ -123,6 +125,10 @@ void FrmMain::CmdDelete_Click()
     if (feedback::msgBox(QStringLiteral("Delete Current Record."), Buttons::YesNo, Icon::Question,
                          QStringLiteral("Delete"))
         != Answer::Yes) {
+        lblMsgBar1->setText(QStringLiteral("Delete Canceled"));
+        return;
+    }
+    if (!mayDeleteLoanHistory()) {
         lblMsgBar1->setText(QStringLiteral("Delete Canceled"));
         return;
     }

@@ -7,8 +7,10 @@
 #include "db/MainTable.h"
 #include "reports/FrmReportTitle.h"
 #include "reports/ReportEngine.h"
+#include "db/Statements.h"
 #include "session/CatalogueSession.h"
 
+#include <QFileInfo>
 #include <QPrinter>
 #include <QWidget>
 
@@ -83,12 +85,48 @@ void ReportCommands::mnuReportTitle_Click()
     m_session.ShowMessage(editor.showModal() ? QStringLiteral("Closed Report Title Form") : QString());
 }
 
+void ReportCommands::PrintLoans(bool withHistory)
+{
+    // A template beside the catalogue is the user's own; otherwise the program's.
+    QString file = modMain().AppPath + QStringLiteral("Loans.Rpt");
+    if (!QFileInfo::exists(file))
+        file = ProgramFilesPath() + QStringLiteral("Loans.Rpt");
+    reports::ReportEngine &report = Report1();
+    m_session.ShowMessage(QStringLiteral("Processing Report..."));
+    // The engine's settings for the catalogue's reports stay as they were.
+    const QString before = report.ReportFileName;
+    const OutputTo destination = report.Destination;
+    report.ReportFileName = file;
+    report.Destination = OutputTo::Window;
+    try {
+        feedback::BusyPointer busy;
+        report.PrintLoans(withHistory);
+    } catch (const reports::EngineError &e) {
+        feedback::msgBox(e.number() == reports::ErrTemplate
+                             ? QStringLiteral("The report template Loans.Rpt could not be read: %1").arg(e.text())
+                             : errortext::plain(e.number(), e.text()),
+                         Buttons::OkOnly, Icon::Critical, QStringLiteral("Error Trap"));
+    }
+    report.ReportFileName = before;
+    report.Destination = destination;
+    m_session.ShowMessage(QStringLiteral("Report Processed"));
+}
+
 void ReportCommands::RunReport(OutputTo destination)
 {
     reports::ReportEngine &report = Report1();
     try {
         report.Destination = destination;
         const QString field = m_session.entries().CriteriaMode() ? m_session.entries().criteria().field : m_session.entries().viewField();
+        if (field.compare(db::sql::kBorrowerField, Qt::CaseInsensitive) == 0) {
+            // The report engine selects by a column of the films; a borrower is none.
+            feedback::msgBox(QStringLiteral("A report cannot list the films a search by borrower found. Use the "
+                                            "Loans window's Print... for the films on loan, or reset the search to "
+                                            "report on the catalogue."),
+                             Buttons::OkOnly, Icon::Information, QStringLiteral("Reports"));
+            m_session.ShowMessage(QString());
+            return;
+        }
         // Sorted by the view's field (or the criteria's), its heading the view's caption.
         if (const db::View *v = db::viewForFieldAnyCase(field)) {
             report.SortFields[0] = QStringLiteral("+{Main.%1}").arg(QLatin1String(v->field));

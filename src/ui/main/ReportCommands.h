@@ -19,6 +19,8 @@ public:
     void mnuReportSetup_Click();
     void mnuReportTitle_Click();
     void RunReport(reports::OutputTo destination);
+    // Films on Loan: the Loans window's list (with the history when asked) in a preview window.
+    void PrintLoans(bool withHistory);
     // The report engine, made on first use; its settings stay from one run to the next.
     reports::ReportEngine &Report1();
 

@@ -293,7 +293,8 @@ private slots:
             QCOMPARE(FrmCsvImport::targetCaptions(),
                      QStringList({"(not imported)", "Media No.", "Media Type", "Rating", "Title", "Category", "Rated",
                                   "Leading Actor", "Supporting Actor", "Both actors (first two names)", "Description",
-                                  "Year", "Director", "Running Time", "Seen", "Barcode"}));
+                                  "Year", "Director", "Running Time", "Seen", "Barcode", "Lent to (borrower)",
+                                  "Lent on", "Due"}));
             QAccessibleInterface *table = QAccessible::queryAccessibleInterface(d->Columns);
             QVERIFY(table && table->tableInterface());
             QAccessibleTableInterface *cells = table->tableInterface();

@@ -245,8 +245,8 @@ private slots:
         QStringList captions;
         for (QAction *a : w.menuBar()->actions())
             captions << a->text();
-        QCOMPARE(captions, QStringList({"&File", "Lookup &Tables", "&Reports", "&Views", "&Counts", "&Options",
-                                        "&Help"}));
+        QCOMPARE(captions, QStringList({"&File", "Lookup &Tables", "&Reports", "&Views", "&Counts", "Loans",
+                                        "&Options", "&Help"}));
         QCOMPARE(w.mnuFile->actions().at(2)->objectName(), QString("mnuSeparator"));
         QVERIFY(w.mnuFile->actions().at(2)->isSeparator());
         QVERIFY(w.mnuReportBar->isSeparator());
