@@ -164,7 +164,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QList<db::Film> films;
-    QStringList actors;
+    QStringList actors, directors;
     if (demo) {
         QFile f(QStringLiteral(":/DemoFilms.tsv"));
         if (!f.open(QIODevice::ReadOnly)) {
@@ -180,9 +180,13 @@ int main(int argc, char *argv[])
                     actors.append(a);
                 }
         actors.sort(Qt::CaseInsensitive);
+        for (const db::Film &film : films)
+            if (const QString &d = film[db::Col::Director]; !d.isEmpty() && !directors.contains(d))
+                directors.append(d);
+        directors.sort(Qt::CaseInsensitive);
     }
     try {
-        db::createCatalogue(path, films, actors);
+        db::createCatalogue(path, films, actors, directors);
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));
         return 1;

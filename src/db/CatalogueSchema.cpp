@@ -41,7 +41,8 @@ QStringList schemaStatements()
     return made;
 }
 
-void createCatalogue(const QString &path, const QList<Film> &films, const QStringList &actors)
+void createCatalogue(const QString &path, const QList<Film> &films, const QStringList &actors,
+                     const QStringList &directors)
 {
     if (QFileInfo::exists(path))
         throw DbError(ErrUnspecified, QStringLiteral("'%1' already exists and is left as it is.").arg(path));
@@ -62,6 +63,7 @@ void createCatalogue(const QString &path, const QList<Film> &films, const QStrin
         fill("Rated", starterCertificates());
         fill("MediaType", starterMediaTypes());
         fill("Actors", actors);
+        fill("Directors", directors);
         c.execute(sql::kFirstOptions);
         c.execute(sql::kInsertReportTitle, {QStringLiteral("My Film Collection")});
         const QString insert = sql::insertEntry();

@@ -28,7 +28,8 @@ QStringList starterMediaTypes();
 // title. The file is built beside `path` and renamed into place, so a
 // half-written catalogue is never left behind. Throws DbError; refuses to
 // replace an existing file.
-void createCatalogue(const QString &path, const QList<Film> &films = {}, const QStringList &actors = {});
+void createCatalogue(const QString &path, const QList<Film> &films = {}, const QStringList &actors = {},
+                     const QStringList &directors = {});
 
 // Reads films from the tab-separated demo list (header line first).
 QList<Film> parseFilmTable(const QByteArray &tsv);

@@ -21,7 +21,7 @@
 //   entries()     the entries shown, the view, moves, the bookmark, add mode,
 //                 saving and deleting, the entry count;
 //   finding()     go-to and criteria searches, browse keys, tallies;
-//   lookups()     the four lookup lists;
+//   lookups()     the five lookup lists;
 //   reportTitle() the report title's row;
 //   commands()    Repair/Compact, Delete All Records, CSV export and import;
 //   options()     the three option flags;

@@ -49,7 +49,7 @@ public:
 
     // The row ids of the shown set, in order, for the browse grid; Esc stops early.
     QList<qint64> BrowseKeys();
-    // Shows the entry of a browse grid row (its nine texts in table order);
+    // Shows the entry of a browse grid row (its texts in table order);
     // false when the shown entry may not be left (see LeavingEntry).
     bool GoToBrowsedEntry(const QStringList &row);
     void setLeavingEntry(LeavingEntry *guard) { m_leaving = guard; }

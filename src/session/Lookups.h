@@ -12,7 +12,7 @@
 class Entries;
 class OptionStore;
 
-// The four lookup lists (actors, categories, certificates, media types): their
+// The five lookup lists (actors, categories, certificates, media types, directors): their
 // record sets, the lists' filling, and the values added and removed. The
 // actor list stays open from the start; the others while their editor is open.
 class Lookups : public QObject, public SessionPart {

@@ -136,6 +136,9 @@ private slots:
             QVERIFY2(m[db::Col::Title].size() <= 30, qPrintable(m[db::Col::Title]));
             QVERIFY(m[db::Col::Description].size() <= 275);
             QVERIFY(m[db::Col::Category].size() <= 15 && m[db::Col::MediaType].size() <= 5 && m[db::Col::Rating].size() <= 5);
+            // Every demo film has its year, director and running time.
+            QVERIFY2(m[db::Col::Year].size() == 4 && !m[db::Col::Director].isEmpty() && m[db::Col::RunningTime].toInt() > 0,
+                     qPrintable(m[db::Col::Title]));
         }
     }
 };

@@ -8,7 +8,7 @@
 namespace db { class Connection; }
 
 // The browse grid's rows: only the row ids are held, in the order of the set
-// being browsed; a row's nine texts are read when the view asks for them and
+// being browsed; a row's texts are read when the view asks for them and
 // kept in a small cache. A catalogue of a million entries costs 8 MB here.
 class BrowseModel : public QAbstractTableModel {
     Q_OBJECT

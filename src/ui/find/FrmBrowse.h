@@ -11,7 +11,7 @@ class QListView;
 class QTableView;
 
 // The browse window: every entry of the set the main window works on, in a
-// nine-column grid; a double-click makes that entry the current one.
+// grid of every column; a double-click makes that entry the current one.
 class FrmBrowse : public QWidget {
     Q_OBJECT
 public:
