@@ -327,7 +327,7 @@ private slots:
         c.open(other.catalogue());
         const db::csv::ImportPlan plan = db::csv::planImport(csv);
         QVERIFY(plan.ownLayout);
-        QCOMPARE(plan.columnOf(db::csv::Target::Borrower), 9);
+        QCOMPARE(plan.columnOf(db::csv::Target::Borrower), db::kMainColumnCount);
         const db::csv::ImportSummary s = db::csv::importFile(c, plan);
         QCOMPARE(s.imported, 3);
         QCOMPARE(s.loans, 1);
