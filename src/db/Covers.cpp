@@ -153,7 +153,14 @@ Prepared fromImage(const QImage &given)
         image = image.scaled(QSize(kLongSide, kLongSide), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     Cover c;
     if (looksLikePhoto(image)) {
-        c.image = encoded(image.convertToFormat(QImage::Format_RGB32), "jpeg", 88);
+        // A grainy photograph can come out large at the usual quality: a
+        // coarser one is still a good cover, and keeps the catalogue small.
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        for (int quality : {kPhotoQuality, 75, 65}) {
+            c.image = encoded(rgb, "jpeg", quality);
+            if (c.image.size() <= kPhotoBytes)
+                break;
+        }
         c.format = QStringLiteral("jpeg");
     } else {
         c.image = encoded(image, "png", -1);

@@ -17,15 +17,19 @@ class Connection;
 //
 // A picture is taken in once: one that is small enough is kept byte for byte
 // as the user gave it; a larger one is scaled down so its long side is
-// kLongSide pixels, as JPEG when it looks like a photograph and PNG when it
-// has transparency or few colours. Everything read back from a file is
+// kLongSide pixels, as JPEG when it looks like a photograph (about 100 KB or
+// less) and PNG when it has transparency or few colours. Everything read back from a file is
 // decoded as untrusted input: its declared size is checked before any pixel
 // is read, and the decoder's memory is bounded.
 namespace db::covers {
 
 inline constexpr int kLongSide = 1000;               // the stored picture's long side, at most
 inline constexpr QSize kThumbnailBox{120, 180};      // a thumbnail fits in this
-inline constexpr qint64 kKeptAsGivenBytes = 1 << 20; // a small picture larger than this is encoded again
+// A picture of at most kLongSide pixels is kept as given up to this size; a
+// larger file is encoded again, so 10,000 covers stay around a gigabyte.
+inline constexpr qint64 kKeptAsGivenBytes = 150 << 10;
+inline constexpr int kPhotoQuality = 85;             // JPEG quality of a photograph encoded here
+inline constexpr qint64 kPhotoBytes = 100 << 10;     // above this, a photograph is encoded again coarser
 inline constexpr qint64 kLargestInput = 64ll << 20;  // a file larger than this is not read
 inline constexpr int kLargestSide = 30000;           // a picture that says it is larger is refused
 inline constexpr int kDecoderMegabytes = 256;        // the decoder's memory, at most

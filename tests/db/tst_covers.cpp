@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace testsupport;
 namespace covers = db::covers;
 
@@ -43,6 +46,41 @@ QImage photo(int w, int h)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb((x * 255) / w, (y * 255) / h, int(rng.bounded(256))));
+    return image;
+}
+
+// A camera's photograph of a printed sleeve: broad colour washes, a title
+// and a few shapes, then the sensor's noise over every pixel.
+QImage cameraPhoto(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(40 + 150 * x / w + int(30 * std::sin(y * 0.004)), 60 + 120 * y / h,
+                           180 - 100 * (x + y) / (w + h));
+    }
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(230, 200, 90));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRect(w / 5, h / 3, w / 2, w / 2));
+        p.fillRect(QRect(w / 10, h / 12, w * 8 / 10, h / 10), QColor(20, 20, 30));
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setPixelSize(h / 14);
+        p.setFont(f);
+        p.drawText(QRect(w / 10, h / 12, w * 8 / 10, h / 10), Qt::AlignCenter, QStringLiteral("CASABLANCA"));
+    }
+    QRandomGenerator rng(29);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const auto noisy = [&](int v) { return std::clamp(v + int(rng.bounded(49)) - 24, 0, 255); };
+            line[x] = qRgb(noisy(qRed(line[x])), noisy(qGreen(line[x])), noisy(qBlue(line[x])));
+        }
+    }
     return image;
 }
 
@@ -103,6 +141,44 @@ class TstCovers : public QObject {
     Q_OBJECT
 
 private slots:
+    // 10,000 covers stay around a gigabyte: a large photograph is stored at
+    // about 100 KB, a small picture as given.
+    void aCoverIsSmallWhateverItWasGiven_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("asGiven");
+        const QImage camera = cameraPhoto(2000, 3000);
+        const auto jpeg = [](const QImage &image, int quality) {
+            QByteArray bytes;
+            QBuffer b(&bytes);
+            b.open(QIODevice::WriteOnly);
+            image.save(&b, "JPEG", quality);
+            return bytes;
+        };
+        const QImage sleeve = camera.scaled(600, 900, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QTest::newRow("a camera's photograph, PNG") << encoded(camera, "PNG") << false;
+        QTest::newRow("a camera's photograph, JPEG") << jpeg(camera, 92) << false;
+        QTest::newRow("a small sharp JPEG") << jpeg(sleeve, 100) << false;
+        QTest::newRow("a small JPEG") << jpeg(sleeve, 85) << true;
+    }
+    void aCoverIsSmallWhateverItWasGiven()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, asGiven);
+        const covers::Prepared p = covers::fromBytes(bytes);
+        QVERIFY2(p.cover, qPrintable(p.error));
+        qInfo("%lld bytes given, %lld stored", qlonglong(bytes.size()), qlonglong(p.cover->image.size()));
+        QCOMPARE(p.cover->format, QStringLiteral("jpeg"));
+        QVERIFY(std::max(sizeOf(p.cover->image).width(), sizeOf(p.cover->image).height()) <= covers::kLongSide);
+        if (asGiven) {
+            QVERIFY(bytes.size() <= covers::kKeptAsGivenBytes);
+            QVERIFY(p.cover->image == bytes);
+        } else {
+            QVERIFY(bytes.size() > covers::kKeptAsGivenBytes);
+            QVERIFY2(p.cover->image.size() <= covers::kPhotoBytes, qPrintable(QString::number(p.cover->image.size())));
+        }
+    }
+
     void aPictureIsKeptAsGivenOrScaledOnceWithAThumbnail_data()
     {
         QTest::addColumn<QByteArray>("bytes");
