@@ -66,13 +66,11 @@ int transfer(const QString &option, const QString &catalogue, const QString &fil
         const db::csv::ImportSummary summary = db::csv::importFile(c, plan);
         for (const QString &line : db::csv::describe(summary))
             std::printf("%s\n", qPrintable(line));
-        // Covers exported beside the file come back with the films just stored.
-        const QString folder = db::covers::folderBeside(file);
-        if (summary.firstFilmId >= 0 && QFileInfo(folder).isDir()) {
-            const db::covers::FolderImport covers = db::covers::importFolder(c, folder, summary.firstFilmId);
-            std::printf("Took %lld covers from %s", qlonglong(covers.taken), qPrintable(folder));
-            if (covers.refused > 0)
-                std::printf("; %lld pictures could not be used and were left out", qlonglong(covers.refused));
+        // Covers exported beside the file came back with the films, in the same transaction.
+        if (summary.firstFilmId >= 0 && !plan.coversFolder.isEmpty()) {
+            std::printf("Took %lld covers from %s", qlonglong(summary.coversTaken), qPrintable(plan.coversFolder));
+            if (summary.coversRefused > 0)
+                std::printf("; %lld pictures could not be used and were left out", qlonglong(summary.coversRefused));
             std::printf("\n");
         }
         return summary.refused ? 1 : 0;

@@ -259,15 +259,19 @@ qint64 exportFolder(Connection &c, const QList<qint64> &filmIds, const QString &
     return written;
 }
 
-FolderImport importFolder(Connection &c, const QString &folder, qint64 firstFilmId)
+FolderImport importFolder(Connection &c, const QString &folder, qint64 firstFilmId,
+                          const std::function<bool()> &keepGoing)
 {
     FolderImport result;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
     if (files.isEmpty())
         return result;
-    Transaction t(c);
     QSqlQuery find = c.prepare(sql::kImportedFilmByMediaNo);
     for (const QFileInfo &file : files) {
+        if (keepGoing && !keepGoing()) {
+            result.stopped = true;
+            return result;
+        }
         find.bindValue(0, file.completeBaseName());
         find.bindValue(1, firstFilmId);
         if (!find.exec())
@@ -286,7 +290,6 @@ FolderImport importFolder(Connection &c, const QString &folder, qint64 firstFilm
         write(c, id, *p.cover);
         ++result.taken;
     }
-    t.commit();
     return result;
 }
 

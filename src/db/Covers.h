@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -82,11 +83,15 @@ QString folderBeside(const QString &csvPath);
 qint64 exportFolder(Connection &c, const QList<qint64> &filmIds, const QString &folder);
 // Takes the pictures of the folder as the covers of the films with those media
 // numbers whose identity is at least firstFilmId (the films an import just
-// stored), in one transaction; pictures that cannot be used are counted and
-// left out. Throws DbError, and then no cover was stored.
+// stored), inside the caller's transaction (the import's, so films and covers
+// are stored together or not at all); pictures that are no usable picture are
+// counted and left out. keepGoing, asked before each picture, stops it by
+// answering false. Throws DbError; the caller then rolls back.
 struct FolderImport {
     qint64 taken = 0, refused = 0;
+    bool stopped = false; // keepGoing said no
 };
-FolderImport importFolder(Connection &c, const QString &folder, qint64 firstFilmId);
+FolderImport importFolder(Connection &c, const QString &folder, qint64 firstFilmId,
+                          const std::function<bool()> &keepGoing = {});
 
 } // namespace db::covers

@@ -3,6 +3,7 @@
 #include "db/MediaNumber.h"
 #include "db/Collation.h"
 #include "db/Connection.h"
+#include "db/Covers.h"
 #include "db/Csv.h"
 #include "db/CsvMatching.h"
 #include "db/DbError.h"
@@ -535,6 +536,8 @@ ImportPlan planImport(const QString &path, int sampleRows, std::optional<Encodin
     Reader in(path, 0, encoding);
     ImportPlan plan;
     plan.path = path;
+    if (const QString folder = covers::folderBeside(path); QFileInfo(folder).isDir())
+        plan.coversFolder = folder;
     plan.separator = in.separator();
     plan.encoding = in.encoding();
     if (!in.next())
@@ -1058,6 +1061,17 @@ ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &
         }
         if (!keepGoing(progress, in.size(), in.size()))
             throw Cancelled();
+        // The covers exported beside the file come back with their films, in
+        // the same transaction: a cover that cannot be written leaves no film.
+        const bool stored = !trial && !(plan.untitled == Untitled::Ask && s.untitled.count > 0);
+        if (stored && s.firstFilmId >= 0 && !plan.coversFolder.isEmpty()) {
+            const covers::FolderImport taken = covers::importFolder(
+                c, plan.coversFolder, s.firstFilmId, [&] { return keepGoing(progress, in.size(), in.size()); });
+            if (taken.stopped)
+                throw Cancelled();
+            s.coversTaken = taken.taken;
+            s.coversRefused = taken.refused;
+        }
     } catch (const Cancelled &) {
         t.rollback();
         ImportSummary none;

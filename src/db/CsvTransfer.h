@@ -134,6 +134,10 @@ struct ImportPlan {
     // Rows that match a film of the catalogue (by media number where the row
     // has one, else by title and year) are added, written into it, or left out.
     Matches matches = Matches::Add;
+    // The folder of covers that goes with the file (db::covers::folderBeside),
+    // when there is one: its pictures are stored with the films, in the same
+    // transaction. Empty: none.
+    QString coversFolder;
 
     // Points a column at a target. The column that had it before loses it
     // (a cast list and the two actor columns exclude each other).
@@ -227,6 +231,9 @@ struct ImportSummary {
     // alone when it is the field's), and those left out.
     QStringList columnsUsed, columnsLeftOut;
     qint64 loans = 0;             // entries stored as lent (a borrower named)
+    // Pictures of plan.coversFolder stored as the covers of the entries
+    // imported, and those that were no usable picture, left out.
+    qint64 coversTaken = 0, coversRefused = 0;
 };
 
 // Imports a file as the plan says, in one transaction: every row or none.
@@ -240,7 +247,8 @@ struct ImportSummary {
 // and a media number that reads as a number is stored in its six-digit form
 // (a spreadsheet saves 000018 as 18). New categories, certificates,
 // media types and actors go into their lookup tables as the lookup editors
-// would store them. A trial run does all of it and then undoes it, to show
+// would store them. The pictures of plan.coversFolder become the covers of the
+// entries imported, in the same transaction. A trial run does all of it (but the covers) and then undoes it, to show
 // what the import would do. Throws DbError naming the line and the reason;
 // the catalogue is then as it was.
 ImportSummary importFile(Connection &c, const ImportPlan &plan, const Progress &progress = {}, bool trial = false);

@@ -348,24 +348,13 @@ std::optional<db::csv::ImportSummary> LongCommands::ImportCsv(const db::csv::Imp
         for (const QString &value : summary.lookupsAdded[k])
             m_lookups.announceAdded(db::kLookupTables[k].id, value);
     m_entries.setRecordCount(m_entries.RecordCount() + summary.imported);
-    // Covers exported beside the file come back with their films.
-    db::covers::FolderImport covers;
-    const QString folder = db::covers::folderBeside(plan.path);
-    if (summary.firstFilmId >= 0 && QFileInfo(folder).isDir()) {
-        try {
-            covers = db::covers::importFolder(m_host.connection(), folder, summary.firstFilmId);
-        } catch (const db::DbError &e) {
-            feedback::msgBox(QStringLiteral("The entries were imported, but not their covers.\r\n\r\n%1")
-                                 .arg(e.description()),
-                             Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Import from CSV"));
-        }
-        if (covers.refused > 0)
-            feedback::msgBox(QStringLiteral("%1 of the pictures in '%2' could not be used as covers and were left "
-                                            "out.")
-                                 .arg(covers.refused)
-                                 .arg(QDir::toNativeSeparators(folder)),
-                             Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Import from CSV"));
-    }
+    // The covers beside the file came back with their films, in the import's transaction.
+    if (summary.coversRefused > 0)
+        feedback::msgBox(QStringLiteral("%1 of the pictures in '%2' could not be used as covers and were left "
+                                        "out.")
+                             .arg(summary.coversRefused)
+                             .arg(QDir::toNativeSeparators(plan.coversFolder)),
+                         Buttons::OkOnly, Icon::Exclamation, QStringLiteral("Import from CSV"));
     try {
         // The new entries join the view; the window shows the first of them.
         m_entries.SetViewOrder(m_entries.viewField());
@@ -394,8 +383,9 @@ std::optional<db::csv::ImportSummary> LongCommands::ImportCsv(const db::csv::Imp
         text = QStringLiteral("%1 updated").arg(entries(summary.updated));
     else
         text = QStringLiteral("%1 imported, %2 updated").arg(entries(summary.imported)).arg(summary.updated);
-    if (covers.taken > 0)
-        text += covers.taken == 1 ? QStringLiteral(", 1 cover") : QStringLiteral(", %1 covers").arg(covers.taken);
+    if (summary.coversTaken > 0)
+        text += summary.coversTaken == 1 ? QStringLiteral(", 1 cover")
+                                         : QStringLiteral(", %1 covers").arg(summary.coversTaken);
     emit message(text);
     return summary;
 }

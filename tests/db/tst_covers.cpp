@@ -325,20 +325,9 @@ private slots:
     void aCsvRoundTripKeepsTheCoversInAFolderBesideIt()
     {
         QTemporaryDir dir;
-        const QString from = dir.filePath("from.mdb"), to = dir.filePath("to.mdb"), csv = dir.filePath("films.csv");
-        db::createCatalogue(from, films::threeClassics());
-        const covers::Cover jpeg = *covers::fromBytes(encoded(photo(120, 180), "JPEG")).cover;
-        const covers::Cover png = *covers::fromBytes(encoded(drawing(100, 150), "PNG")).cover;
-        {
-            db::Connection c;
-            c.open(from);
-            covers::write(c, 1, jpeg); // Casablanca, 000003
-            covers::write(c, 3, png);  // Brazil, 000002
-            db::csv::exportView(c, *db::viewForField("Title"), csv);
-            QCOMPARE(covers::exportFolder(c, {}, covers::folderBeside(csv)), 2);
-        }
+        const Exported e = exportWithCovers(dir);
         const QString folder = dir.filePath("films covers");
-        QCOMPARE(covers::folderBeside(csv), folder);
+        QCOMPARE(covers::folderBeside(e.csv), folder);
         QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"000002.png", "000003.jpg"}));
         // A picture that cannot be used, and one of a film the file does not hold, are left out.
         QFile bad(folder + "/000001.jpg");
@@ -347,15 +336,20 @@ private slots:
         bad.close();
         QVERIFY(QFile::copy(folder + "/000002.png", folder + "/999999.png"));
 
+        const QString to = dir.filePath("to.mdb");
         db::createCatalogue(to, {film("000009", "Already here")});
         db::Connection c;
         c.open(to);
-        covers::write(c, 1, png);
-        const db::csv::ImportSummary s = db::csv::importFile(c, db::csv::planImport(csv));
+        covers::write(c, 1, e.png);
+        const db::csv::ImportPlan plan = db::csv::planImport(e.csv);
+        QCOMPARE(plan.coversFolder, folder);
+        // A trial stores nothing, covers included.
+        QCOMPARE(db::csv::importFile(c, plan, {}, true).imported, 3);
+        QCOMPARE(rowsOf(c, "SELECT COUNT(*) FROM Covers").value(0).value(0).toInt(), 1);
+        const db::csv::ImportSummary s = db::csv::importFile(c, plan);
         QCOMPARE(s.imported, 3);
-        const covers::FolderImport taken = covers::importFolder(c, folder, s.firstFilmId);
-        QCOMPARE(taken.taken, 2);
-        QCOMPARE(taken.refused, 1);
+        QCOMPARE(s.coversTaken, 2);
+        QCOMPARE(s.coversRefused, 1);
         const auto coverOf = [&](const char *mediaNo) {
             return rowsOf(c, QStringLiteral("SELECT Image FROM Covers JOIN Main USING (FilmId) WHERE MediaNo = '%1'")
                                  .arg(mediaNo))
@@ -363,10 +357,52 @@ private slots:
                 .value(0)
                 .toByteArray();
         };
-        QCOMPARE(coverOf("000003"), jpeg.image);
-        QCOMPARE(coverOf("000002"), png.image);
+        QCOMPARE(coverOf("000003"), e.jpeg.image);
+        QCOMPARE(coverOf("000002"), e.png.image);
         QVERIFY(coverOf("000001").isEmpty());
-        QCOMPARE(coverOf("000009"), png.image); // the film that was there keeps its own
+        QCOMPARE(coverOf("000009"), e.png.image); // the film that was there keeps its own
+    }
+
+    // Films and their covers are one import: a cover that cannot be written
+    // (the disc full) leaves neither the films nor the covers before it.
+    void aCoverThatCannotBeWrittenLeavesNeitherFilmsNorCovers()
+    {
+        QTemporaryDir dir;
+        const Exported e = exportWithCovers(dir);
+        const QString to = dir.filePath("to.mdb");
+        db::createCatalogue(to, {film("000009", "Already here")});
+        db::Connection c;
+        c.open(to);
+        // The second cover (000003.jpg, after 000002.png) cannot be written.
+        c.execute("DROP TABLE Covers");
+        c.execute("CREATE TABLE Covers (FilmId INTEGER PRIMARY KEY, Format TEXT NOT NULL CHECK (Format <> 'jpeg'), "
+                  "Image BLOB NOT NULL, Thumbnail BLOB)");
+        const QString error = errorOf([&] { db::csv::importFile(c, db::csv::planImport(e.csv)); });
+        QVERIFY2(error.contains("cover could not be stored"), qPrintable(error));
+        QCOMPARE(rowsOf(c, "SELECT COUNT(*) FROM Main").value(0).value(0).toInt(), 1);
+        QCOMPARE(rowsOf(c, "SELECT COUNT(*) FROM Covers").value(0).value(0).toInt(), 0);
+    }
+
+private:
+    struct Exported {
+        QString csv;
+        covers::Cover jpeg, png;
+    };
+    // Three films exported to films.csv, two with covers in "films covers" beside it.
+    static Exported exportWithCovers(const QTemporaryDir &dir)
+    {
+        const QString from = dir.filePath("from.mdb");
+        Exported e{dir.filePath("films.csv"), *covers::fromBytes(encoded(photo(120, 180), "JPEG")).cover,
+                   *covers::fromBytes(encoded(drawing(100, 150), "PNG")).cover};
+        db::createCatalogue(from, films::threeClassics());
+        db::Connection c;
+        c.open(from);
+        covers::write(c, 1, e.jpeg); // Casablanca, 000003
+        covers::write(c, 3, e.png);  // Brazil, 000002
+        db::csv::exportView(c, *db::viewForField("Title"), e.csv);
+        if (covers::exportFolder(c, {}, covers::folderBeside(e.csv)) != 2)
+            qFatal("the covers were not exported");
+        return e;
     }
 };
 
