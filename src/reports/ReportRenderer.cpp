@@ -77,8 +77,10 @@ struct Line {
     const QFont *font = nullptr;
     double ascent = 0;
     double indent = 0;
+    double right = 0;   // Text, Rule: the width left free at the right (a cover beside)
     QStringList cells;  // Cells: one per column; Text: one
     QImage picture;     // Picture: drawn at the indent, `height` tall
+    double beside = 0;  // Picture beside the lines after it: its height (`height` is then 0)
 };
 
 // Lays pages out one after another with the measures of a page layout, the
@@ -324,12 +326,12 @@ private:
         m_painter.drawText(rect, flags | Qt::AlignRight, rightText);
     }
 
-    void paintRule(double y)
+    void paintRule(double y, double right = 0)
     {
         if (!m_painting)
             return;
         m_painter.setPen(QPen(Qt::black, 0.25 * m_dpmm));
-        m_painter.drawLine(QPointF(0, y + ruleHeight() / 2), QPointF(m_width, y + ruleHeight() / 2));
+        m_painter.drawLine(QPointF(0, y + ruleHeight() / 2), QPointF(m_width - right, y + ruleHeight() / 2));
     }
 
     void paintCells(const QFont &f, const QStringList &cells, double y)
@@ -404,6 +406,8 @@ private:
 
     void entryLines(const QStringList &values, const QHash<QString, int> &index, QList<Line> &out)
     {
+        double right = 0; // taken by a cover beside the lines, with its margin
+        int besideAt = -1;
         for (const DetailItem &d : m_t.detail) {
             switch (d.kind) {
             case DetailItem::Row: {
@@ -424,12 +428,12 @@ private:
                 l.ascent = fm.ascent();
                 l.indent = d.indentMm * m_dpmm;
                 l.cells.append(fm.elidedText(expand(d.pattern, &values, &index), Qt::ElideRight,
-                                             std::max(0.0, m_width - l.indent)));
+                                             std::max(0.0, m_width - l.indent - right)));
                 out.append(l);
                 break;
             }
             case DetailItem::Text:
-                wrap(values.value(index.value(d.column, -1)), fontRef(d.style), d.indentMm * m_dpmm, out);
+                wrap(values.value(index.value(d.column, -1)), fontRef(d.style), d.indentMm * m_dpmm, right, out);
                 break;
             case DetailItem::Gap: {
                 Line l;
@@ -442,6 +446,7 @@ private:
                 Line l;
                 l.kind = Line::Rule;
                 l.height = ruleHeight();
+                l.right = right;
                 out.append(l);
                 break;
             }
@@ -452,20 +457,52 @@ private:
                 l.height = d.mm * m_dpmm;
                 l.indent = d.indentMm * m_dpmm;
                 l.picture = coverOf(values.value(index.value(QLatin1String(db::kFilmId), -1)).toLongLong(), l.height);
-                if (!l.picture.isNull())
-                    out.append(l);
+                if (l.picture.isNull())
+                    break;
+                if (d.beside) {
+                    // At the right edge, at most half the width; the lines
+                    // after it keep clear of it, 3 mm away.
+                    const QSizeF size = QSizeF(l.picture.size()).scaled(QSizeF(m_width / 2, l.height),
+                                                                        Qt::KeepAspectRatio);
+                    l.indent = m_width - size.width();
+                    l.beside = size.height();
+                    l.height = 0;
+                    right = size.width() + 3 * m_dpmm;
+                    besideAt = int(out.size());
+                }
+                out.append(l);
                 break;
             }
             }
         }
+        if (besideAt >= 0) {
+            // The entry is as tall as its cover at least; the gaps and rules
+            // that close it come below the cover.
+            int last = besideAt;
+            for (int i = besideAt + 1; i < out.size(); ++i)
+                if (out[i].kind != Line::Gap && out[i].kind != Line::Rule)
+                    last = i;
+            double beside = 0;
+            for (int i = besideAt + 1; i <= last; ++i)
+                beside += out[i].height;
+            if (beside < out[besideAt].beside) {
+                Line room;
+                room.kind = Line::Gap;
+                room.height = out[besideAt].beside - beside;
+                out.insert(last + 1, room);
+            }
+            // A closing rule goes across the page again.
+            for (int i = last + 1; i < out.size(); ++i)
+                out[i].right = 0;
+        }
     }
 
     // A field's text broken into lines of the width left after the indent.
-    void wrap(const QString &text, const QFont *f, double indent, QList<Line> &out)
+    void wrap(const QString &text, const QFont *f, double indent, double right, QList<Line> &out)
     {
         if (text.trimmed().isEmpty())
             return;
-        const double width = std::max(m_width - indent, 10 * m_dpmm);
+        const double width = std::max(m_width - indent - right, 10 * m_dpmm);
         const QFontMetricsF fm(*f, &m_device);
         QString plain = text;
         plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -513,7 +550,9 @@ private:
             return;
         switch (l.kind) {
         case Line::Picture: {
-            const QSizeF size = QSizeF(l.picture.size()).scaled(QSizeF(m_width - l.indent, l.height), Qt::KeepAspectRatio);
+            const QSizeF size = QSizeF(l.picture.size())
+                                    .scaled(QSizeF(m_width - l.indent, l.beside > 0 ? l.beside : l.height),
+                                            Qt::KeepAspectRatio);
             m_painter.drawImage(QRectF(QPointF(l.indent, m_y), size), l.picture);
             break;
         }
@@ -522,7 +561,7 @@ private:
             setFont(*l.font);
             m_painter.drawText(QPointF(l.indent, m_y + l.ascent), l.cells.value(0));
             break;
-        case Line::Rule: paintRule(m_y); break;
+        case Line::Rule: paintRule(m_y, l.right); break;
         case Line::Gap: break;
         }
     }

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace reports {
 namespace {
 
@@ -259,6 +261,10 @@ private:
                 fail(QStringLiteral("\"detail %1\" takes nothing after it.").arg(kind.text));
             if (d.kind == DetailItem::Row && m_t.columns.isEmpty())
                 fail(QStringLiteral("\"detail row\" needs the columns declared before it."));
+            // The columns line up with their headings: a cover cannot narrow them.
+            if (d.kind == DetailItem::Row && besideCover())
+                fail(QStringLiteral("\"detail row\" cannot follow a cover printed beside the entry; put the cover "
+                                    "after it."));
         } else if (is(kind, "gap")) {
             d.kind = DetailItem::Gap;
             d.mm = number(tokens, 2, 0, 100, "gap (millimetres)");
@@ -280,13 +286,25 @@ private:
         } else if (is(kind, "cover")) {
             d.kind = DetailItem::Cover;
             d.mm = number(tokens, 2, 5, 250, "cover height (millimetres)");
-            if (!options(tokens, 3, &d.style, &d.indentMm).isEmpty() || d.style.points > 0 || d.style.bold
-                || d.style.italic)
-                fail(QStringLiteral("\"detail cover\" takes its height and, after it, only indent."));
+            QList<Token> rest = options(tokens, 3, &d.style, &d.indentMm);
+            if (!rest.isEmpty() && !rest.last().quoted && is(rest.last(), "beside")) {
+                d.beside = true;
+                rest.removeLast();
+            }
+            if (!rest.isEmpty() || d.style.points > 0 || d.style.bold || d.style.italic || (d.beside && d.indentMm > 0))
+                fail(QStringLiteral("\"detail cover\" takes its height and, after it, indent or beside."));
+            if (d.beside && besideCover())
+                fail(QStringLiteral("An entry has room for one cover beside it."));
         } else {
             fail(QStringLiteral("\"detail %1\" is not known; use row, line, text, gap, rule or cover.").arg(kind.text));
         }
         m_t.detail.append(d);
+    }
+
+    bool besideCover() const
+    {
+        return std::any_of(m_t.detail.cbegin(), m_t.detail.cend(),
+                           [](const DetailItem &d) { return d.kind == DetailItem::Cover && d.beside; });
     }
 
     void statement(const QList<Token> &tokens)

@@ -48,6 +48,7 @@ struct DetailItem {
     QString column;   // Text
     double indentMm = 0;
     double mm = 0;    // Gap; Cover: its height
+    bool beside = false; // Cover: at the right of the entry's lines after it, which it narrows
 };
 
 struct FormulaField {

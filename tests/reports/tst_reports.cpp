@@ -1019,6 +1019,122 @@ private slots:
             QVERIFY2(e.text().contains("cover height"), qPrintable(e.text()));
         }
     }
+
+    // The full report can print the cover beside the entry: at its right,
+    // the lines after it narrowed to keep clear of it, the entry at least as
+    // tall as the cover, and the rule that closes it below the cover.
+    void aCoverBesideTheEntryLiesRightOfItsTextAndWithinIt()
+    {
+        open();
+        QImage red(60, 90, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        {
+            db::Connection c;
+            c.open(fx->catalogue());
+            db::covers::write(c, 2, *db::covers::fromImage(red).cover); // Alien
+        }
+        fx->sql("UPDATE Main SET Description = ? WHERE FilmId = 2",
+                {QString("In space no one can hear you scream. ").repeated(12)});
+        QFile f(fx->dir() + "/Covers.Rpt");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("REELQUIST-REPORT 1\ndetail line \"{Title}\"\ndetail cover 40 beside\n"
+                "detail text Description\ndetail gap 2\ndetail rule\n");
+        f.close();
+        const reports::PreparedReport r = prepared("Covers.Rpt");
+        const QPageLayout layout = reports::defaultPageLayout();
+        reports::PagePicture page(layout);
+        reports::paintOnePage(r, layout, page, 1);
+        QImage sheet(page.width(), page.height(), QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        {
+            QPainter p(&sheet);
+            reports::playPage(p, page);
+        }
+        const double dpmm = page.logicalDpiY() / 25.4;
+        // The cover: the red rectangle.
+        QRect cover;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (sheet.pixelColor(x, y) == QColor(Qt::red))
+                    cover |= QRect(x, y, 1, 1);
+        QVERIFY(!cover.isEmpty());
+        QVERIFY2(std::abs(cover.height() - 40 * dpmm) <= 2, qPrintable(QString::number(cover.height())));
+        QVERIFY2(cover.right() >= sheet.width() / 2, "the cover is not at the right of the page");
+        const auto dark = [&](int x, int y) { return qGray(sheet.pixel(x, y)) < 128 && sheet.pixel(x, y) != qRgb(255, 0, 0); };
+        const auto isRule = [&](int y) {
+            int n = 0;
+            for (int x = 0; x < sheet.width(); ++x)
+                n += dark(x, y);
+            return n > sheet.width() / 2;
+        };
+        // Beside the cover, the entry's text: left of it, and there, not only under it.
+        int textBeside = 0;
+        for (int y = cover.top(); y <= cover.bottom(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (dark(x, y)) {
+                    QVERIFY2(x < cover.left(), qPrintable(QString("text at %1,%2 over the cover").arg(x).arg(y)));
+                    ++textBeside;
+                }
+        QVERIFY(textBeside > 0);
+        // Within the entry: after the rule that closes the entry before it
+        // (or the page's top) comes the title, then the cover; the entry's own
+        // rule comes only below the cover.
+        int ruleAbove = -1, ruleBelow = -1, titleTop = -1;
+        for (int y = cover.top() - 1; y >= 0 && ruleAbove < 0; --y)
+            if (isRule(y))
+                ruleAbove = y;
+        for (int y = ruleAbove + 3; y < cover.top() && titleTop < 0; ++y)
+            for (int x = 0; x < sheet.width() && titleTop < 0; ++x)
+                if (dark(x, y))
+                    titleTop = y;
+        for (int y = cover.top(); y < sheet.height() && ruleBelow < 0; ++y)
+            if (isRule(y))
+                ruleBelow = y;
+        QVERIFY2(titleTop >= 0 && titleTop < cover.top(), "the cover starts above its entry's title");
+        QVERIFY2(ruleBelow > cover.bottom(), qPrintable(QString("rule %1, cover to %2").arg(ruleBelow).arg(cover.bottom())));
+
+        // The full report's own line, taken out of its comment, prints the covers beside the entries.
+        QFile full(fx->dir() + "/Cinefile1.Rpt");
+        QVERIFY(full.open(QIODevice::ReadOnly));
+        QByteArray shipped = full.readAll();
+        full.close();
+        QVERIFY(shipped.contains("\n# detail cover 30 beside\n"));
+        shipped.replace("\n# detail cover 30 beside\n", "\ndetail cover 30 beside\n");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(shipped);
+        f.close();
+        {
+            const reports::PreparedReport withCovers = prepared("Covers.Rpt");
+            reports::PagePicture fullPage(layout);
+            reports::paintOnePage(withCovers, layout, fullPage, 1);
+            QImage fullSheet(fullPage.width(), fullPage.height(), QImage::Format_RGB32);
+            fullSheet.fill(Qt::white);
+            QPainter p(&fullSheet);
+            reports::playPage(p, fullPage);
+            p.end();
+            QRect shown;
+            for (int y = 0; y < fullSheet.height(); ++y)
+                for (int x = 0; x < fullSheet.width(); ++x)
+                    if (fullSheet.pixelColor(x, y) == QColor(Qt::red))
+                        shown |= QRect(x, y, 1, 1);
+            QVERIFY2(std::abs(shown.height() - 30 * dpmm) <= 2, qPrintable(QString::number(shown.height())));
+            QVERIFY(shown.right() >= fullSheet.width() / 2);
+        }
+
+        // One cover beside an entry, and never before its columns' row.
+        for (const char *wrong : {"detail cover 40 beside\ndetail cover 30 beside\n",
+                                  "detail cover 40 beside indent 5\n",
+                                  "column Title \"Title\" 10\ndetail cover 40 beside\ndetail row\n"}) {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("REELQUIST-REPORT 1\n") + wrong);
+            f.close();
+            try {
+                prepared("Covers.Rpt");
+                QFAIL(wrong);
+            } catch (const reports::EngineError &) {
+            }
+        }
+    }
 };
 
 QTEST_MAIN(TstReports)
