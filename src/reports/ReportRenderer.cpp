@@ -602,7 +602,8 @@ QString printDateText(const QDate &date)
     return QLocale().toString(date, QStringLiteral("d MMMM yyyy"));
 }
 
-PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &settings)
+// The catalogue's connection, refused when it is closed.
+static QSqlDatabase openCatalogue(db::Connection &catalogue)
 {
     QSqlDatabase db;
     try {
@@ -612,6 +613,31 @@ PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &setti
     }
     if (!db.isOpen())
         throw EngineError(ErrCatalogue, QStringLiteral("The catalogue is not open."));
+    return db;
+}
+
+// The report's statements, checked once, and the report title read.
+static void takeStatements(PreparedReport &r, QSqlDatabase &db, const db::sql::ReportStatements &statements,
+                           const QString &unreadable)
+{
+    r.sql = statements.rows;
+    r.keyedSql = statements.keyedRows;
+    r.rowSql = statements.rowById;
+    r.countSql = statements.count;
+    QSqlQuery check(db);
+    if (!check.prepare(r.sql))
+        catalogueFailed(check, unreadable);
+    QSqlQuery title(db);
+    title.setForwardOnly(true);
+    if (!title.exec(db::sql::kFirstReportTitle))
+        catalogueFailed(title, QStringLiteral("The report title could not be read"));
+    if (title.next())
+        r.reportTitle = title.value(0).toString();
+}
+
+PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &settings)
+{
+    QSqlDatabase db = openCatalogue(catalogue);
     const QSqlRecord mainRecord = db.record(QStringLiteral("Main"));
     QStringList columns;
     for (int i = 0; i < mainRecord.count(); ++i)
@@ -662,36 +688,14 @@ PreparedReport prepareReport(db::Connection &catalogue, const RunSettings &setti
     }
 
     r.selected = r.tmpl.usedColumns();
-    const db::sql::ReportStatements statements = db::sql::report(r.selected, where, order);
-    r.sql = statements.rows;
-    r.keyedSql = statements.keyedRows;
-    r.rowSql = statements.rowById;
-    r.countSql = statements.count;
-
-    QSqlQuery check(db);
-    if (!check.prepare(r.sql))
-        catalogueFailed(check, QStringLiteral("The entries could not be read"));
-
-    QSqlQuery title(db);
-    title.setForwardOnly(true);
-    if (!title.exec(db::sql::kFirstReportTitle))
-        catalogueFailed(title, QStringLiteral("The report title could not be read"));
-    if (title.next())
-        r.reportTitle = title.value(0).toString();
+    takeStatements(r, db, db::sql::report(r.selected, where, order), QStringLiteral("The entries could not be read"));
     return r;
 }
 
 PreparedReport prepareLoansReport(db::Connection &catalogue, const QString &templatePath, bool withHistory,
                                   const QDate &printDate)
 {
-    QSqlDatabase db;
-    try {
-        db = catalogue.database();
-    } catch (const db::DbError &) {
-        throw EngineError(ErrCatalogue, QStringLiteral("The catalogue is not open."));
-    }
-    if (!db.isOpen())
-        throw EngineError(ErrCatalogue, QStringLiteral("The catalogue is not open."));
+    QSqlDatabase db = openCatalogue(catalogue);
     PreparedReport r;
     r.connectionName = db.connectionName();
     r.tmpl = loadTemplate(templatePath, db::sql::loanReportColumns());
@@ -703,20 +707,7 @@ PreparedReport prepareLoansReport(db::Connection &catalogue, const QString &temp
         r.formulaValues.insert(title->name, withHistory ? QStringLiteral("Films on Loan and Returned")
                                                         : QStringLiteral("Films on Loan"));
     r.selected = r.tmpl.usedColumns();
-    const db::sql::ReportStatements statements = db::sql::loansReport(r.selected, withHistory);
-    r.sql = statements.rows;
-    r.keyedSql = statements.keyedRows;
-    r.rowSql = statements.rowById;
-    r.countSql = statements.count;
-    QSqlQuery check(db);
-    if (!check.prepare(r.sql))
-        catalogueFailed(check, QStringLiteral("The loans could not be read"));
-    QSqlQuery title(db);
-    title.setForwardOnly(true);
-    if (!title.exec(db::sql::kFirstReportTitle))
-        catalogueFailed(title, QStringLiteral("The report title could not be read"));
-    if (title.next())
-        r.reportTitle = title.value(0).toString();
+    takeStatements(r, db, db::sql::loansReport(r.selected, withHistory), QStringLiteral("The loans could not be read"));
     return r;
 }
 
