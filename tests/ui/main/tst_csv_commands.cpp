@@ -428,9 +428,9 @@ private slots:
             QAccessibleInterface *update = QAccessible::queryAccessibleInterface(d->OptMatchesUpdate);
             QVERIFY(update);
             QCOMPARE(update->text(QAccessible::Name), QStringLiteral("Update the films that match, add the rest"));
-            QWidget *focus = QApplication::focusWidget();
-            QVERIFY(focus && d->isAncestorOf(focus));
-            QTest::keyClick(focus, Qt::Key_U, Qt::AltModifier);
+            // The window takes the focus once it is active, which a busy machine may take a moment to do.
+            QTRY_VERIFY(QApplication::focusWidget() && d->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
             QTRY_VERIFY(d->OptMatchesUpdate->isChecked()); // an access key clicks as the mouse would, after a moment
             QVERIFY(d->OptMatchesUpdate->focusPolicy() & Qt::TabFocus);
             d->CmdTry->click();
