@@ -128,6 +128,18 @@ void generate(const QString &path, int n)
 
 // The baseline's CSV value: the same quoting rules and the same mark before
 // what a spreadsheet would change, written plainly.
+// The CSV rows' catalogue of this size, generated once into its folder.
+QString sourceCatalogue(const QString &home, int size)
+{
+    QDir().mkpath(home);
+    const QString source = home + QStringLiteral("source.mdb");
+    if (!QFile::exists(source)) {
+        std::fprintf(stderr, "generating %d films...\n", size);
+        generate(source, size);
+    }
+    return source;
+}
+
 void put(QByteArray &out, const char *p, int n)
 {
     const bool mark = db::csv::needsTextMark(QByteArrayView(p, n));
@@ -204,12 +216,7 @@ void baselineImport(const QString &source, const QString &target)
 int benchCsv(int size, const QString &dir)
 {
     const QString home = dir + QStringLiteral("/csv-%1/").arg(size);
-    QDir().mkpath(home);
-    const QString source = home + QStringLiteral("source.mdb");
-    if (!QFile::exists(source)) {
-        std::fprintf(stderr, "generating %d films...\n", size);
-        generate(source, size);
-    }
+    const QString source = sourceCatalogue(home, size);
     const QString empty = home + QStringLiteral("empty.mdb");
     QFile::remove(empty);
     db::createCatalogue(empty);
@@ -279,12 +286,7 @@ int benchCsv(int size, const QString &dir)
 int benchCsvMatches(int size, const QString &dir)
 {
     const QString home = dir + QStringLiteral("/csv-%1/").arg(size);
-    QDir().mkpath(home);
-    const QString source = home + QStringLiteral("source.mdb");
-    if (!QFile::exists(source)) {
-        std::fprintf(stderr, "generating %d films...\n", size);
-        generate(source, size);
-    }
+    const QString source = sourceCatalogue(home, size);
     // The films with a year each, and the file naming them.
     const QString dated = home + QStringLiteral("dated.mdb"), csv = home + QStringLiteral("ratings.csv");
     QFile::remove(dated);

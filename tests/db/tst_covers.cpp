@@ -295,12 +295,7 @@ private slots:
             c.open(paths.mdb);
             c.execute("DELETE FROM Main WHERE FilmId = ?", {orphan});
         }
-        const auto repair = [&] {
-            db::maintenance::writeBackup(paths);
-            db::maintenance::removeWorkFile(paths);
-            db::maintenance::compactInto(paths);
-            db::maintenance::swapIn(paths);
-        };
+        const auto repair = [&] { repairCompact(paths); };
         const qint64 kept = coverIds().last();
         repair();
         QCOMPARE(coverIds(), QList<qint64>{kept});

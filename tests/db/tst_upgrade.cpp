@@ -482,12 +482,7 @@ private slots:
             return rowsOf(paths.mdb, "SELECT FilmId, MediaNo, Year, Director, RunningTime, Seen, Barcode FROM Main "
                                      "ORDER BY FilmId");
         };
-        const auto repair = [&] {
-            db::maintenance::writeBackup(paths);
-            db::maintenance::removeWorkFile(paths);
-            db::maintenance::compactInto(paths);
-            db::maintenance::swapIn(paths);
-        };
+        const auto repair = [&] { repairCompact(paths); };
         const QList<QVariantList> three = ids();
         QCOMPARE(three.size(), 3);
 
@@ -631,10 +626,7 @@ private slots:
         // Its Repair/Compact (VACUUM INTO a copy) keeps the identities, the version and the counter.
         c.close();
         const db::maintenance::Paths paths = db::maintenance::Paths::in(appPath);
-        db::maintenance::writeBackup(paths);
-        db::maintenance::removeWorkFile(paths);
-        db::maintenance::compactInto(paths);
-        db::maintenance::swapIn(paths);
+        repairCompact(paths);
         QCOMPARE(mainDump(file, "FilmId", 3), before);
         QCOMPARE(userVersion(file), up::kLatestVersion);
         c.open(file);

@@ -203,6 +203,14 @@ FrmMain *Fixture::openMain(bool activate)
     return m_main.get();
 }
 
+void repairCompact(const db::maintenance::Paths &paths)
+{
+    db::maintenance::writeBackup(paths);
+    db::maintenance::removeWorkFile(paths);
+    db::maintenance::compactInto(paths);
+    db::maintenance::swapIn(paths);
+}
+
 QString errorOf(const std::function<void()> &fn)
 {
     try {

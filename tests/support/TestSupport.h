@@ -2,6 +2,7 @@
 
 #include "app/Feedback.h"
 #include "db/CatalogueSchema.h"
+#include "db/Maintenance.h"
 #include "db/Range.h"
 
 #include <QString>
@@ -52,6 +53,10 @@ QStringList items(const QComboBox *box);
 
 // The catalogue's error message fn throws, or an empty text when it throws none.
 QString errorOf(const std::function<void()> &fn);
+
+// Repair/Compact's file work on a closed catalogue, step by step as the
+// command takes it: the backup, the compacted copy, the swap.
+void repairCompact(const db::maintenance::Paths &paths);
 
 // The session of the newest fixture alive.
 CatalogueSession &session();
