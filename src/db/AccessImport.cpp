@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/FileSync.h"
 #include "db/MainTable.h"
+#include "db/SqliteFile.h"
 #include "db/Statements.h"
 #include "db/Upgrade.h"
 
@@ -244,10 +245,9 @@ void writeCatalogue(const QString &work, AccessTableSource &source, const QList<
 
 bool isAccessFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(20);
+    // Asked of the catalogue at every opening, while other connections of
+    // the program may hold it: read through SQLite's file layer, which keeps their locks.
+    const QByteArray head = sqlitefile::head(path, 20);
     return head.size() == 20 &&
            (head.mid(4, 16) == QByteArray("Standard Jet DB\0", 16) ||
             head.mid(4, 16) == QByteArray("Standard ACE DB\0", 16));

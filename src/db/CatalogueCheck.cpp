@@ -49,12 +49,18 @@ QString keepCopy(Connection &c, const QString &label)
     const QFileInfo info(c.path());
     const QString work = c.path() + QStringLiteral(".keeping");
     QFile::remove(work);
+    // Read by a connection of its own, so the caller may hold the write lock
+    // meanwhile (SQLite copies nothing from a connection that is writing):
+    // what it reads is then exactly what the caller's transaction starts from.
+    sqlite3 *source = nullptr;
     sqlite3 *copy = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(work).constData(), &copy,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(c.path()).constData(), &source, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_open_v2(QFile::encodeName(work).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
     QString why;
     if (rc == SQLITE_OK) {
-        sqlite3_backup *b = sqlite3_backup_init(copy, "main", c.handle(), "main");
+        sqlite3_backup *b = sqlite3_backup_init(copy, "main", source, "main");
         rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(copy);
         if (b)
             rc = rc == SQLITE_DONE ? sqlite3_backup_finish(b) : (sqlite3_backup_finish(b), rc);
@@ -66,6 +72,7 @@ QString keepCopy(Connection &c, const QString &label)
         why = QString::fromUtf8(sqlite3_errstr(rc));
     }
     sqlite3_close_v2(copy);
+    sqlite3_close_v2(source);
     if (why.isEmpty())
         if (const int err = filesync::syncFile(work))
             why = filesync::reason(err);
@@ -182,10 +189,9 @@ QString describe(const QList<SchemaObject> &objects)
 
 QString removeForeign(Connection &c, const QList<SchemaObject> &objects)
 {
-    // One transaction reads the copy and removes: the removal is refused if
-    // another program wrote in between, so the copy is exactly the file the
-    // removal starts from. (A copy cannot be read inside a write transaction.)
-    Transaction t(c, Transaction::Begin::Deferred);
+    // The write lock is held from before the copy is read until the removal
+    // is written, so the copy is exactly the file the removal starts from.
+    Transaction t(c);
     const QString kept = keepCopy(c, QStringLiteral("before cleaning"));
     for (const SchemaObject &o : objects)
         c.execute(sql::dropSchemaObject(

@@ -49,10 +49,11 @@ inline std::function<unsigned long(const QString &)> fileSystemTypeHook;
 // One line for each object, for a message.
 QString describe(const QList<SchemaObject> &objects);
 
-// Keeps a copy of the catalogue as this connection reads it (a file in WAL
-// mode with all it holds) beside it, as "Cinefile (LABEL).mdb" (numbered when
-// that name is taken), written whole and synced under a work name first.
-// Read inside a transaction, it is the file that transaction starts from.
+// Keeps a copy of the catalogue as it is committed (a file in WAL mode with
+// all it holds) beside it, as "Cinefile (LABEL).mdb" (numbered when that name
+// is taken), written whole and synced under a work name first. Made while
+// the connection holds the write lock (a write transaction that has written
+// nothing yet), it is the file that transaction starts from.
 // Returns the copy's name. Throws DbError, and then the file is unchanged.
 QString keepCopy(Connection &c, const QString &label);
 

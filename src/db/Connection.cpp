@@ -3,6 +3,7 @@
 #include "db/Collation.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
+#include "db/SqliteFile.h"
 #include "db/Upgrade.h"
 
 #include <sqlite3.h>
@@ -67,12 +68,11 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     return nullptr;
 }
 
+// Read through SQLite's file layer: another connection of this program may
+// hold the file locked, and a plain open and close would drop its locks.
 bool looksLikeSqlite(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+    return sqlitefile::head(path, 16) == QByteArray("SQLite format 3\0", 16);
 }
 
 // entry_signature(v1, v2, ...): the values exactly as stored (type, length,

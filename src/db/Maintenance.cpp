@@ -2,18 +2,19 @@
 
 #include "db/Connection.h"
 #include "db/Covers.h"
-#include "db/Upgrade.h"
 #include "db/DbError.h"
 #include "db/FileSync.h"
+#include "db/SqliteFile.h"
 #include "db/Statements.h"
+#include "db/Upgrade.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,7 +100,9 @@ void writeBackup(const Paths &p)
     const QString work = p.bak + QStringLiteral(".new");
     QFile::remove(work);
     try {
-        if (const int err = filesync::copySynced(p.mdb, work))
+        // Through SQLite's file layer: the write lock this process holds on
+        // the catalogue stays held (closing a descriptor of it would drop it).
+        if (const int err = sqlitefile::copy(p.mdb, work))
             failWith(QStringLiteral("Could not copy '%1' to '%2'").arg(p.mdb, p.bak), err);
         renameOver(work, p.bak);
         syncPath(QFileInfo(p.bak).absolutePath(), true);

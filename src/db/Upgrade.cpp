@@ -371,10 +371,11 @@ Result run(Connection &c, const Progress &progress)
     c.setStatementTimeLimit(0);
     const auto restore = qScopeGuard([&c, limit] { c.setStatementTimeLimit(limit); });
 
-    // One transaction reads the copy and writes the steps: its first write is
-    // refused if another program wrote in between, so the copy is exactly the
-    // file the steps start from, and no other program writes until the end.
-    Transaction t(c, Transaction::Begin::Deferred);
+    // One write transaction from before the copy is read to the end of the
+    // steps: no other program writes in between, so the copy is exactly the
+    // file the steps start from. (Another program writing meanwhile is waited
+    // for, as any write waits, and is kept out until the end.)
+    Transaction t(c);
     const Plan now = plan(c); // another copy of the program may have done it meanwhile
     Result r;
     r.from = r.to = now.from;
