@@ -2,6 +2,7 @@
 
 #include "db/Collation.h"
 #include "db/DbError.h"
+#include "db/OwnFiles.h"
 #include "db/Recordset.h"
 #include "db/SqliteFile.h"
 #include "db/Upgrade.h"
@@ -259,6 +260,8 @@ void Connection::openWith(const QString &path, bool mustExist)
     if (!newer)
         returnToRollbackJournal(h, kBusyTimeoutMs);
     m_handle = h;
+    ownfiles::noteOpened(m_path); // no file named by the user is ever this one
+    m_noted = true;
     if (m_handle
         && sqlite3_prepare_v3(m_handle, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion, nullptr)
             != SQLITE_OK)
@@ -274,6 +277,9 @@ void Connection::close()
     sqlite3_finalize(m_dataVersion); // before the handle closes
     m_dataVersion = nullptr;
     m_handle = nullptr;
+    if (m_noted)
+        ownfiles::noteClosed(m_path);
+    m_noted = false;
     if (m_name.isEmpty())
         return;
     {

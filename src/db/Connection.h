@@ -84,6 +84,7 @@ private:
     sqlite3_stmt *m_dataVersion = nullptr; // asked at every move: prepared once
     QString m_path;
     quint64 m_device = 0, m_inode = 0; // the file opened, to notice a replaced one
+    bool m_noted = false;              // listed among the catalogues open in this process
     std::vector<Recordset *> m_sets;
     struct StatementWatch;
     std::unique_ptr<StatementWatch> m_watch;

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/FolderFiles.h"
 #include "db/Statements.h"
 
 #include <QBuffer>
@@ -74,6 +75,17 @@ Probe probe(const QByteArray &bytes)
     return {reader.format(), reader.size()};
 }
 
+// A JPEG cut short: the decoder would fill what is missing with grey and
+// give no error. Its last scan must be followed by the end marker (a scan's
+// data never holds the marker's bytes: FF is always followed by 00 there).
+bool endsShort(const QByteArray &format, const QByteArray &bytes)
+{
+    if (format != "jpeg")
+        return false;
+    const qsizetype lastScan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+    return lastScan < 0 || bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) < lastScan;
+}
+
 void bindAll(QSqlQuery &q, const QVariantList &values)
 {
     for (const QVariant &v : values)
@@ -113,8 +125,13 @@ QImage decode(const QByteArray &bytes, QSize bound, QString *error)
         return fail(QStringLiteral("It is not a picture this program can read."));
     const QSize size = reader.size();
     if (size.isValid()
-        && (size.width() > kLargestSide || size.height() > kLargestSide || size.width() < 1 || size.height() < 1))
+        && (size.width() > kLargestSide || size.height() > kLargestSide || size.width() < 1 || size.height() < 1
+            || qint64(size.width()) * size.height() > kLargestPixels))
         return fail(QStringLiteral("The picture is too large (%1 by %2 pixels).").arg(size.width()).arg(size.height()));
+    if (!size.isValid())
+        return fail(QStringLiteral("The picture is damaged or incomplete (its size cannot be read)."));
+    if (endsShort(reader.format(), bytes))
+        return fail(QStringLiteral("The picture is damaged or incomplete (it ends before its last part)."));
     // Large pictures are decoded straight to the size needed where the format can.
     if (bound.isValid() && size.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
         reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
@@ -263,16 +280,18 @@ FolderImport importFolder(Connection &c, const QString &folder, qint64 firstFilm
                           const std::function<bool()> &keepGoing)
 {
     FolderImport result;
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
-    if (files.isEmpty())
+    // Only plain files inside the folder, none of the catalogue's, bounded before they are read.
+    const FolderFiles files(folder, c.path());
+    const QStringList names = files.names();
+    if (names.isEmpty())
         return result;
     QSqlQuery find = c.prepare(sql::kImportedFilmByMediaNo);
-    for (const QFileInfo &file : files) {
+    for (const QString &name : names) {
         if (keepGoing && !keepGoing()) {
             result.stopped = true;
             return result;
         }
-        find.bindValue(0, file.completeBaseName());
+        find.bindValue(0, QFileInfo(name).completeBaseName());
         find.bindValue(1, firstFilmId);
         if (!find.exec())
             throwQueryError(find, QStringLiteral("The films could not be read"));
@@ -280,9 +299,8 @@ FolderImport importFolder(Connection &c, const QString &folder, qint64 firstFilm
         find.finish();
         if (id < 0)
             continue; // no film of this import has that number
-        QFile f(file.filePath());
-        const Prepared p = file.size() <= kLargestInput && f.open(QIODevice::ReadOnly) ? fromBytes(f.readAll())
-                                                                                       : Prepared{};
+        const std::optional<QByteArray> bytes = files.read(name, kLargestInput);
+        const Prepared p = bytes ? fromBytes(*bytes) : Prepared{};
         if (!p.cover) {
             ++result.refused;
             continue;

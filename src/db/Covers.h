@@ -33,6 +33,10 @@ inline constexpr int kPhotoQuality = 85;             // JPEG quality of a photog
 inline constexpr qint64 kPhotoBytes = 100 << 10;     // above this, a photograph is encoded again coarser
 inline constexpr qint64 kLargestInput = 64ll << 20;  // a file larger than this is not read
 inline constexpr int kLargestSide = 30000;           // a picture that says it is larger is refused
+// A picture that says it has more pixels than this (8,000 by 8,000) is refused
+// before a pixel is decoded: one of 30,000 by 30,000 would take many seconds
+// each time it is shown, while a cover is kept at kLongSide pixels at most.
+inline constexpr qint64 kLargestPixels = 64'000'000;
 inline constexpr int kDecoderMegabytes = 256;        // the decoder's memory, at most
 
 struct Cover {

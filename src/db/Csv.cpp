@@ -1,8 +1,10 @@
 #include "db/Csv.h"
 
 #include "db/DbError.h"
+#include "db/OwnFiles.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -332,8 +334,19 @@ QString decode(QByteArrayView utf8, qsizetype *replaced)
     return out;
 }
 
+// A file SQLite holds for an open catalogue is never read as CSV: closing a
+// descriptor of it would drop this program's locks on the catalogue.
+static void refuseCatalogueFile(const QString &path)
+{
+    if (ownfiles::isHeldBySqlite(path))
+        throw DbError(ErrUnspecified, QStringLiteral("'%1' is the catalogue itself (or a file SQLite keeps beside it), "
+                                                     "not a CSV file.")
+                                          .arg(QDir::toNativeSeparators(path)));
+}
+
 DetectedEncoding detectEncoding(const QString &path)
 {
+    refuseCatalogueFile(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         cannotRead(f);
@@ -385,6 +398,7 @@ DetectedEncoding detectEncoding(const QString &path)
 Reader::Reader(const QString &path, char separator, std::optional<Encoding> encoding)
     : m_file(path)
 {
+    refuseCatalogueFile(path);
     m_encoding = encoding ? *encoding : detectEncoding(path).encoding;
     if (!m_file.open(QIODevice::ReadOnly))
         cannotRead(m_file);

@@ -1,6 +1,5 @@
 #include "db/CsvTransfer.h"
 
-#include "db/MediaNumber.h"
 #include "db/Collation.h"
 #include "db/Connection.h"
 #include "db/Covers.h"
@@ -9,6 +8,8 @@
 #include "db/DbError.h"
 #include "db/FileSync.h"
 #include "db/LookupTables.h"
+#include "db/MediaNumber.h"
+#include "db/OwnFiles.h"
 #include "db/Statements.h"
 
 #include <sqlite3.h>
@@ -107,10 +108,9 @@ public:
         : m_file(path), m_path(path), m_width(kMainColumnCount + (withLoans ? int(sql::loanColumnNames().size()) : 0))
     {
         const QFileInfo target(path);
-        const QFileInfo catalogue(c.path());
-        if (target.exists() && target.canonicalFilePath() == catalogue.canonicalFilePath())
-            throw DbError(ErrUnspecified, QStringLiteral("'%1' is the catalogue itself. Choose another file to write "
-                                                         "the entries to.").arg(nativeName(path)));
+        if (const QString refused = ownfiles::refusalToWrite(path, QStringLiteral("the entries"), c.path());
+            !refused.isEmpty())
+            throw DbError(ErrUnspecified, refused);
         m_replaces = target.exists();
         if (const int err = m_file.open())
             fail(err);

@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/FileSync.h"
 #include "db/MainTable.h"
+#include "db/OwnFiles.h"
 #include "db/Statements.h"
 #include "reports/ReportFormula.h"
 
@@ -735,6 +736,10 @@ RenderResult paintReport(const PreparedReport &report, QPagedPaintDevice &device
 
 RenderResult printReport(const PreparedReport &report, QPrinter &printer)
 {
+    // Printed to a file the print window named: never one of the catalogue's own.
+    if (const QString refused = db::ownfiles::refusalToWrite(printer.outputFileName(), QStringLiteral("the report"));
+        !refused.isEmpty())
+        throw EngineError(ErrPrinter, refused);
     printer.setDocName(report.documentName);
     const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     return paintReport(report, printer, range ? printer.fromPage() : 1, range ? printer.toPage() : 0, ErrPrinter);
@@ -929,6 +934,8 @@ RenderResult renderToPdf(const PreparedReport &report, const QString &pdfPath, c
 {
     // The PDF takes its name only once it is complete and on disk; a PDF of
     // that name that was there stays as it was until then, and after a failure.
+    if (const QString refused = db::ownfiles::refusalToWrite(pdfPath, QStringLiteral("the report")); !refused.isEmpty())
+        throw EngineError(ErrOutput, refused);
     db::filesync::ReplacingFile out(pdfPath);
     const auto failed = [&](const QString &why) {
         return EngineError(ErrOutput, QStringLiteral("The report could not be written to '%1': %2. %3")

@@ -135,6 +135,28 @@ QByteArray pngClaiming(quint32 width, quint32 height)
            + QByteArray(64, '\0');
 }
 
+// The same with a first block of picture data and an end, so that its size
+// can be read: the picture behind it is never decoded.
+QByteArray pngStartingLike(quint32 width, quint32 height)
+{
+    const QByteArray claimed = pngClaiming(width, height).chopped(64);
+    const QByteArray idat = QByteArray("IDAT") + qCompress(QByteArray(64, '\0')).mid(4);
+    return claimed + bigEndian(quint32(idat.size() - 4)) + idat + bigEndian(crc32(idat)) + bigEndian(0)
+           + QByteArray("IEND") + bigEndian(crc32("IEND"));
+}
+
+// A JPEG whose frame header says it is width by height pixels, cut short
+// after the start of its picture data.
+QByteArray jpegClaiming(QByteArray jpeg, quint16 width, quint16 height)
+{
+    const qsizetype frame = jpeg.indexOf(QByteArrayView("\xFF\xC0", 2));
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width);
+    return jpeg.left(jpeg.indexOf(QByteArrayView("\xFF\xDA", 2)) + 400);
+}
+
 } // namespace
 
 class TstCovers : public QObject {
@@ -227,6 +249,15 @@ private slots:
                                                           << "damaged";
         QTest::newRow("a PNG claiming 100000 by 100000 pixels") << pngClaiming(100000, 100000) << "";
         QTest::newRow("a PNG claiming 20000 by 20000 pixels") << pngClaiming(20000, 20000) << "";
+        // Refused before a pixel is decoded: more pixels than a cover could want.
+        QTest::newRow("a PNG of 9000 by 9000 pixels") << pngStartingLike(9000, 9000) << "too large";
+        const QByteArray jpeg = encoded(photo(300, 450), "JPEG");
+        QTest::newRow("a JPEG claiming 30000 by 30000 pixels, cut short")
+            << jpegClaiming(jpeg, 30000, 30000) << "too large";
+        // The decoder would fill what is missing with grey and say nothing.
+        QTest::newRow("a JPEG claiming 30000 by 300 pixels, cut short")
+            << jpegClaiming(jpeg, 30000, 300) << "damaged or incomplete";
+        QTest::newRow("a JPEG cut short") << jpeg.left(jpeg.size() * 2 / 3) << "damaged or incomplete";
     }
     void aDamagedOrLyingPictureIsRefusedWithAPlainReason()
     {

@@ -210,13 +210,16 @@ private slots:
         QCOMPARE(rowsOf(fx.catalogue(), "PRAGMA user_version").value(0).value(0).toInt(), db::upgrade::kLatestVersion);
     }
 
+    // Links in the folder of covers to the catalogue itself and to its
+    // journal are never opened: the import keeps its lock throughout.
     void aCsvTransferLosesNoWriteOfAnotherProgram()
     {
         Fixture fx;
         fx.lay(films(300));
         fx.session().InitializeDatabase();
         db::Connection &c = fx.session().connection();
-        // A file of three films and the cover of the first.
+        // A file of three films and their covers: a picture, a link to the
+        // catalogue (a second name of the same file) and one to its journal.
         const auto lay = [&](int round) {
             const QString csv = fx.dir() + QString("/in%1.csv").arg(round);
             const QString n = QString("R%1-").arg(round);
@@ -228,6 +231,9 @@ private slots:
             QImage picture(40, 60, QImage::Format_RGB32);
             picture.fill(Qt::darkRed);
             picture.save(folder + "/" + n + "1.png");
+            ::link(QFile::encodeName(fx.catalogue()).constData(),
+                   QFile::encodeName(folder + "/" + n + "2.jpg").constData());
+            QFile::link(fx.catalogue() + "-journal", folder + "/" + n + "3.jpg");
             return csv;
         };
 
@@ -247,7 +253,7 @@ private slots:
             });
             QCOMPARE(in.imported, 3);
             QCOMPARE(in.coversTaken, 1);
-            QCOMPARE(in.coversRefused, 0);
+            QCOMPARE(in.coversRefused, 2);
         }
         writer.waitStored(3);
         writer.stop();

@@ -1,6 +1,8 @@
 #include "ui/main/CoverBox.h"
 
 #include "app/Feedback.h"
+#include "app/ModMain.h"
+#include "db/OwnFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,6 +139,9 @@ bool CoverBox::take(const db::covers::Prepared &prepared, const QString &name)
 bool CoverBox::takeFile(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
+    // The catalogue itself is never opened here: closing it again would drop the program's locks on it.
+    if (db::ownfiles::isHeldBySqlite(path))
+        return take({std::nullopt, QStringLiteral("It is the catalogue itself.")}, name);
     QFile f(path);
     if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
         tell(QStringLiteral("'%1' could not be read.\r\n\r\n%2\r\n\r\nThe cover was not changed.")
@@ -219,6 +224,12 @@ void CoverBox::saveCoverAs()
         QStringLiteral("%1 picture (*.%2)").arg(m_cover->format.toUpper(), ext));
     if (path.isEmpty())
         return;
+    if (const QString refused = db::ownfiles::refusalToWrite(path, QStringLiteral("the cover"),
+                                                             modMain().AppPath + QStringLiteral("Cinefile.mdb"));
+        !refused.isEmpty()) {
+        tell(refused + QStringLiteral("\r\n\r\nThe cover was not saved."));
+        return;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(m_cover->image) != m_cover->image.size() || !f.commit())
         tell(QStringLiteral("The cover could not be saved as '%1'.\r\n\r\n%2")
