@@ -15,21 +15,28 @@ class Connection;
 // to tell the user; nothing here asks or changes anything unless told to.
 namespace db::check {
 
-// A trigger or view in the file that the program did not make.
+// A trigger, view or index in the file that the program did not make.
 struct SchemaObject {
-    QString type;  // "trigger" or "view"
+    QString type; // "trigger", "view" or "index"
     QString name;
-    QString table; // the table a trigger is on
+    QString table; // the table a trigger or an index is on
+    // The catalogue cannot be worked with while it is there: a view that
+    // takes the name of one of the catalogue's tables, or an index that would
+    // run whenever the program writes (on one of its tables, or on
+    // expressions, which Repair/Compact would run for every row).
+    bool cannotKeep = false;
 };
 
 struct Findings {
     bool hasMain = false;
     bool mainIsView = false;     // "Main" is a view, not a table
     QStringList missingColumns;  // columns of Main the file lacks
-    QList<SchemaObject> foreign; // never run by the program (its connections do not run them)
+    QList<SchemaObject> foreign; // triggers and views are never run by the program (its connections run none)
     QString sharedFileSystem;    // the file lies on a network or user-space file system of this kind
 
     bool isCatalogue() const { return hasMain && !mainIsView && missingColumns.isEmpty(); }
+    // Whether something of `foreign` must go before the catalogue is worked with.
+    bool mustClean() const;
     // Why the file at path is no catalogue, in the program's words; empty when it is one.
     QString refusal(const QString &path) const;
 };
@@ -55,10 +62,13 @@ QString describe(const QList<SchemaObject> &objects);
 // the connection holds the write lock (a write transaction that has written
 // nothing yet), it is the file that transaction starts from.
 // Returns the copy's name. Throws DbError, and then the file is unchanged.
-QString keepCopy(Connection &c, const QString &label);
+// A copy of the same label that holds exactly the same bytes is not made
+// twice: its name is returned (and *made is false).
+QString keepCopy(Connection &c, const QString &label, bool *made = nullptr);
 
 // Keeps a copy of the catalogue as it is now beside it ("Cinefile (before
-// cleaning).mdb", numbered when taken), then removes the objects, all in one
+// cleaning).mdb", numbered when taken), then removes the objects and makes
+// again any index of the program's that went with them, all in one
 // transaction that keeps other writers out. Returns the copy's name. Throws
 // DbError, and then the file is unchanged.
 QString removeForeign(Connection &c, const QList<SchemaObject> &objects);

@@ -167,6 +167,13 @@ QString entriesInOrder(const View &view)
            (at < 0 ? QString() : sql.mid(at));
 }
 
+QString orphansOf(const QString &table)
+{
+    return QStringLiteral("SELECT count(*), ifnull(max(CASE WHEN typeof(FilmId) = 'integer' THEN FilmId END), 0) "
+                          "FROM %1 WHERE FilmId NOT IN (SELECT FilmId FROM Main)")
+        .arg(quoted(table));
+}
+
 QString dropSchemaObject(const QString &kind, const QString &name)
 {
     return QStringLiteral("DROP %1 IF EXISTS %2").arg(kind, quoted(name));

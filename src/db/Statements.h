@@ -119,12 +119,23 @@ QString tally(Col column);
 // standing for Null as well; appends the values it binds.
 QString sameNumberAndTitle(const QString &mediaNo, const QString &title, QVariantList &params);
 
-
 // ---- Checks and maintenance ----------------------------------------------------
-// The tables, views and triggers of the file, by kind and name, each with its table.
+// The tables, views, triggers and indexes of the file, by kind and name, each
+// with its table and its statement (Null for SQLite's own indexes).
 inline const QString kSchemaObjects = QStringLiteral(
-    "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table', 'view', 'trigger') ORDER BY type, name");
-// Removes a view or a trigger ("VIEW" or "TRIGGER") by its name, quoted here.
+    "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('table', 'view', 'trigger', "
+    "'index') ORDER BY type, name");
+// Whether the file has an object of this name, or a table of this name.
+inline const QString kSchemaObjectNamed = QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE");
+inline const QString kTableNamed = QStringLiteral(
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+// How many of an index's columns are expressions; whether it holds only some
+// rows (a WHERE): bound, the index, then its table and the index.
+inline const QString kIndexExpressionColumns = QStringLiteral(
+    "SELECT count(*) FROM pragma_index_xinfo(?) WHERE cid = -2");
+inline const QString kIndexIsPartial = QStringLiteral(
+    "SELECT partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE");
+// Removes a view, a trigger or an index ("VIEW", "TRIGGER", "INDEX") by its name, quoted here.
 QString dropSchemaObject(const QString &kind, const QString &name);
 // The engine's quick check of a file: one row "ok" when it reads back whole.
 inline const QString kQuickCheck = QStringLiteral("PRAGMA quick_check");
@@ -167,6 +178,19 @@ inline const QString kDeleteAllCovers = QStringLiteral("DELETE FROM Covers");
 // Covers whose film is gone (deleted by a program that did not know covers).
 inline const QString kDeleteOrphanCovers =
     QStringLiteral("DELETE FROM Covers WHERE FilmId NOT IN (SELECT Main.FilmId FROM Main)");
+// ---- The films' identities ---------------------------------------------------------
+inline const QString kLargestFilmId = QStringLiteral("SELECT ifnull(max(FilmId), 0) FROM Main");
+// The count and the largest identity of the rows of a table (Loans, Covers)
+// whose film is not in Main.
+QString orphansOf(const QString &table);
+// SQLite's counter of Main's identities (none: 0), and setting it (bound: the value).
+inline const QString kIdentityCounter = QStringLiteral(
+    "SELECT ifnull(max(seq), 0) FROM sqlite_sequence WHERE name = 'Main' COLLATE NOCASE");
+inline const QString kAddIdentityCounter = QStringLiteral(
+    "INSERT INTO sqlite_sequence (name, seq) SELECT 'Main', 0 WHERE NOT EXISTS (SELECT 1 FROM "
+    "sqlite_sequence WHERE name = 'Main' COLLATE NOCASE)");
+inline const QString kSetIdentityCounter = QStringLiteral(
+    "UPDATE sqlite_sequence SET seq = ? WHERE name = 'Main' COLLATE NOCASE");
 // ---- Lending -------------------------------------------------------------------
 // Borrowers and loans (layout version 5): the tables and their indexes. A loan
 // names its film by its identity (FilmId) and its borrower by name, so a

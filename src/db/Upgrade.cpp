@@ -8,10 +8,12 @@
 #include "db/Statements.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -283,6 +285,32 @@ void addLending(Connection &c, const Progress &progress)
     }
 }
 
+// A file of layout 4 or later whose Main lost its identity column (a tool
+// rebuilt the table, perhaps in another order) while covers or loans name
+// films by their identities: giving the films their row ids as identities
+// would give every cover and loan to another film. Such a file is refused.
+void refuseLostIdentities(Connection &c, const Plan &p)
+{
+    if (p.from < 4 || std::none_of(p.todo.begin(), p.todo.end(), [](const Step *s) { return s->to == 2; }))
+        return;
+    QStringList held;
+    if (covers::tableExists(c) && scalar(c, QStringLiteral("SELECT count(*) FROM Covers")).toLongLong() > 0)
+        held << QStringLiteral("covers");
+    if (hasSchemaObject(c, "table", QStringLiteral("Loans"))
+        && scalar(c, QStringLiteral("SELECT count(*) FROM Loans")).toLongLong() > 0)
+        held << QStringLiteral("loans");
+    if (held.isEmpty())
+        return;
+    throw DbError(ErrUnspecified,
+                  QStringLiteral("Its table Main has lost the column that gives every film its identity (FilmId): "
+                                 "another program built the table again without it. The %1 of the films name them "
+                                 "by those identities, which can no longer be told, so every %2 could go to another "
+                                 "film. Put back a copy of the catalogue from before that program changed it (such "
+                                 "as Cinefile.BAK, or a copy kept before an upgrade).")
+                      .arg(held.join(QStringLiteral(" and ")),
+                           held.size() > 1 ? QStringLiteral("cover and loan") : held.first().chopped(1)));
+}
+
 } // namespace
 
 const std::vector<Step> &steps()
@@ -382,17 +410,28 @@ Result run(Connection &c, const Progress &progress)
     if (now.newer() || !now.needed())
         return r;
     r.to = now.to();
-    r.backup = check::keepCopy(c, QStringLiteral("before upgrade to %1").arg(r.to));
-    if (pointHook)
-        pointHook(Point::BackupKept);
-    for (const Step *s : now.todo) {
-        s->run(c, progress);
-        r.done << s->what;
+    refuseLostIdentities(c, now);
+    bool made = false;
+    r.backup = check::keepCopy(c, QStringLiteral("before upgrade to %1").arg(r.to), &made);
+    try {
+        if (pointHook)
+            pointHook(Point::BackupKept);
+        for (const Step *s : now.todo) {
+            s->run(c, progress);
+            r.done << s->what;
+        }
+        c.execute(sql::setLayoutVersion(r.to));
+        if (pointHook)
+            pointHook(Point::StepsRun);
+        t.commit();
+    } catch (...) {
+        // The upgrade did not happen: the copy made for it goes (one kept
+        // from an earlier try stays, the only one of this file).
+        t.rollback();
+        if (made)
+            QFile::remove(r.backup);
+        throw;
     }
-    c.execute(sql::setLayoutVersion(r.to));
-    if (pointHook)
-        pointHook(Point::StepsRun);
-    t.commit();
     if (pointHook)
         pointHook(Point::Committed);
     return r;

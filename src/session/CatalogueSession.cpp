@@ -6,6 +6,7 @@
 #include "db/AccessImport.h"
 #include "db/CatalogueCheck.h"
 #include "db/DbError.h"
+#include "db/Identities.h"
 #include "db/Maintenance.h"
 #include "db/Statements.h"
 #include "db/Upgrade.h"
@@ -122,6 +123,9 @@ void CatalogueSession::InitializeDatabase()
         m_lookups->GetActors();
         m_lookups->GetDirectors();
     } catch (const db::DbError &e) {
+        // A catalogue that could not be opened: the program ends with a status that says so.
+        if (!m_connection.isOpen())
+            g.exitCode = 1;
         feedback::msgBox(errortext::procedure(e, errortext::inForm(QStringLiteral("InitializeDatabase"))),
                          Buttons::OkOnly, Icon::Critical);
     }
@@ -129,22 +133,34 @@ void CatalogueSession::InitializeDatabase()
 
 bool CatalogueSession::checkOpenedCatalogue(const QString &path)
 {
+    ModMain &g = modMain();
     // A file of a newer layout is not changed at all: the program closes.
-    const db::upgrade::Plan plan = db::upgrade::plan(m_connection);
+    db::upgrade::Plan plan = db::upgrade::plan(m_connection);
     if (plan.newer()) {
         m_connection.close();
         feedback::msgBox(db::upgrade::newerRefusal(path, plan.from), Buttons::OkOnly, Icon::Exclamation,
                          QStringLiteral("Catalogue of a Newer Version"));
+        g.exitCode = 1;
         EndProgram();
         return false;
     }
     // A file without table Main, with a Main that lacks a column or is a
     // view, is not a catalogue; it is left untouched. Without the other
     // tables the program runs: their own routines say what is missing.
-    const db::check::Findings found = db::check::inspect(m_connection);
+    db::check::Findings found = db::check::inspect(m_connection);
     if (!found.isCatalogue()) {
         m_connection.close();
+        g.exitCode = 1;
         throw db::DbError(db::ErrUnspecified, found.refusal(path));
+    }
+    // What another program added and the catalogue cannot be worked with
+    // beside (a view in the place of a table, an index that runs on every
+    // write) goes before anything else is done, or the program closes.
+    if (found.mustClean()) {
+        if (!askAboutForeign(path, found.foreign, true))
+            return false;
+        plan = db::upgrade::plan(m_connection);
+        found.foreign.clear();
     }
     if (plan.needed()) {
         try {
@@ -158,9 +174,26 @@ bool CatalogueSession::checkOpenedCatalogue(const QString &path)
                                             "mended.")
                                  .arg(QDir::toNativeSeparators(path), e.description()),
                              Buttons::OkOnly, Icon::Critical);
+            g.exitCode = 1;
             EndProgram();
             return false;
         }
+    }
+    // Identities another program set back are set right before any film is added.
+    try {
+        const db::identities::Mended m = db::identities::mend(m_connection);
+        if (m.mended())
+            feedback::msgBox(identitiesMendedText(path, m), Buttons::OkOnly, Icon::Exclamation,
+                             QStringLiteral("Catalogue Mended"));
+    } catch (const db::DbError &e) {
+        m_connection.close();
+        feedback::msgBox(QStringLiteral("The catalogue '%1' cannot be used as it is, and it was left as it "
+                                        "was.\r\n\r\n%2\r\n\r\nThe Reelquist will close now.")
+                             .arg(QDir::toNativeSeparators(path), e.description()),
+                         Buttons::OkOnly, Icon::Critical);
+        g.exitCode = 1;
+        EndProgram();
+        return false;
     }
     if (!found.sharedFileSystem.isEmpty() && !m_saidSharedFileSystem) {
         m_saidSharedFileSystem = true;
@@ -172,33 +205,96 @@ bool CatalogueSession::checkOpenedCatalogue(const QString &path)
                              .arg(QDir::toNativeSeparators(path), found.sharedFileSystem),
                          Buttons::OkOnly, Icon::Exclamation);
     }
+    return askAboutForeign(path, found.foreign, false);
+}
+
+QString CatalogueSession::identitiesMendedText(const QString &path, const db::identities::Mended &m)
+{
+    QString text = QStringLiteral("Another program changed the catalogue '%1': it set back the count of the films' "
+                                  "identities (to %2, below the identity %3 that a film, loan or cover still has), "
+                                  "so a new film could have taken the identity of a film deleted before, with what "
+                                  "belonged to it.\r\n\r\nThe count has been set ahead, past any identity given "
+                                  "before. No film, loan or cover was changed.")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(m.counter)
+                       .arg(m.setTo - db::identities::kAhead);
+    const auto count = [](qint64 n, const char *one, const char *many) {
+        return n == 1 ? QLatin1String(one) : QStringLiteral("%1 %2").arg(n).arg(QLatin1String(many));
+    };
+    if (m.orphanLoans > 0 || m.orphanCovers > 0) {
+        QStringList what;
+        if (m.orphanLoans > 0)
+            what << count(m.orphanLoans, "one loan", "loans");
+        if (m.orphanCovers > 0)
+            what << count(m.orphanCovers, "one cover", "covers");
+        QString kept = what.join(QStringLiteral(" and "));
+        kept[0] = kept[0].toUpper();
+        text += QStringLiteral(" %1 of films that are no longer in the catalogue %2 kept aside: never shown, and "
+                               "never given to another film.")
+                    .arg(kept, m.orphanLoans + m.orphanCovers == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    }
+    return text;
+}
+
+bool CatalogueSession::askAboutForeign(const QString &path, const QList<db::check::SchemaObject> &objects,
+                                       bool mustClean)
+{
     QStringList foreign;
-    for (const db::check::SchemaObject &o : found.foreign)
+    for (const db::check::SchemaObject &o : objects)
         foreign << o.type + QLatin1Char(' ') + o.name;
-    if (foreign.isEmpty() || foreign == m_foreignAsked)
+    if (foreign.isEmpty() || (!mustClean && foreign == m_foreignAsked))
         return true;
     m_foreignAsked = foreign; // asked once, not again after Repair/Compact reopens the file
-    const Answer answer = feedback::msgBox(
-        QStringLiteral("The catalogue '%1' holds things that another program added to it:\r\n\r\n%2\r\n\r\n"
-                       "Things like these can change or delete entries on their own when the catalogue is changed. "
-                       "The Reelquist does not run them.\r\n\r\n"
-                       "Yes: remove them. A copy of the catalogue as it is now is kept beside it first.\r\n"
-                       "No: leave them in the file, and work with the catalogue without running them.\r\n"
-                       "Cancel: close The Reelquist and leave the catalogue as it is.")
-            .arg(QDir::toNativeSeparators(path), db::check::describe(found.foreign)),
-        Buttons::YesNoCancel, Icon::Exclamation, QStringLiteral("Added by Another Program"), 1);
-    if (answer == Answer::Cancel) {
-        m_connection.close();
-        EndProgram();
-        return false;
+    const QString listed = QStringLiteral(
+                               "The catalogue '%1' holds things that another program added to it:\r\n\r\n%2\r\n\r\n")
+                               .arg(QDir::toNativeSeparators(path), db::check::describe(objects));
+    Answer answer;
+    if (mustClean) {
+        answer = feedback::msgBox(
+            listed
+                + QStringLiteral("Some of them stand in the place of the catalogue's own tables, or would run each "
+                                 "time the catalogue is changed, so The Reelquist cannot work with the catalogue "
+                                 "while they are in it.\r\n\r\n"
+                                 "Yes: remove them. A copy of the catalogue as it is now is kept beside it first.\r\n"
+                                 "No: close The Reelquist and leave the catalogue as it is."),
+            Buttons::YesNo, Icon::Exclamation, QStringLiteral("Added by Another Program"), 1);
+        if (answer != Answer::Yes) {
+            m_connection.close();
+            modMain().exitCode = 1;
+            EndProgram();
+            return false;
+        }
+    } else {
+        answer = feedback::msgBox(
+            listed
+                + QStringLiteral(
+                    "Things like these can change or delete entries on their own when the catalogue is changed. "
+                    "The Reelquist does not run them.\r\n\r\n"
+                    "Yes: remove them. A copy of the catalogue as it is now is kept beside it first.\r\n"
+                    "No: leave them in the file, and work with the catalogue without running them.\r\n"
+                    "Cancel: close The Reelquist and leave the catalogue as it is."),
+            Buttons::YesNoCancel, Icon::Exclamation, QStringLiteral("Added by Another Program"), 1);
+        if (answer == Answer::Cancel) {
+            m_connection.close();
+            EndProgram();
+            return false;
+        }
     }
     if (answer == Answer::Yes) {
         try {
-            const QString kept = db::check::removeForeign(m_connection, found.foreign);
+            const QString kept = db::check::removeForeign(m_connection, objects);
             feedback::msgBox(QStringLiteral("They have been removed. The catalogue as it was is kept as:\r\n%1")
                                  .arg(QDir::toNativeSeparators(kept)),
                              Buttons::OkOnly, Icon::Information);
         } catch (const db::DbError &e) {
+            if (mustClean) {
+                m_connection.close();
+                feedback::msgBox(QStringLiteral("%1\r\n\r\nThe Reelquist will close now.").arg(e.description()),
+                                 Buttons::OkOnly, Icon::Critical);
+                modMain().exitCode = 1;
+                EndProgram();
+                return false;
+            }
             feedback::msgBox(QStringLiteral("%1\r\n\r\nThe catalogue is used without running them.")
                                  .arg(e.description()),
                              Buttons::OkOnly, Icon::Critical);

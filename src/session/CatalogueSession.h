@@ -1,6 +1,8 @@
 #pragma once
 
+#include "db/CatalogueCheck.h"
 #include "db/Connection.h"
+#include "db/Identities.h"
 #include "session/Entries.h"
 #include "session/Finding.h"
 #include "session/Loans.h"
@@ -72,6 +74,12 @@ private:
     // Checks the opened file and acts on what is found besides the catalogue
     // (telling once, asking once); false when the user chose to close the program.
     bool checkOpenedCatalogue(const QString &path);
+    // Asks once about what another program added to the file (the objects
+    // found): remove them (keeping a copy first), or close; when they need not
+    // go (mustClean false), also to keep them without running them. False
+    // when the program is to close.
+    bool askAboutForeign(const QString &path, const QList<db::check::SchemaObject> &objects, bool mustClean);
+    static QString identitiesMendedText(const QString &path, const db::identities::Mended &m);
     // Runs the upgrade steps the open file lacks, with its progress and the
     // busy pointer, and tells once what was done. Throws DbError (the file is then unchanged).
     void upgradeCatalogue(const QString &path);

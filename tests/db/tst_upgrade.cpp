@@ -451,7 +451,8 @@ private slots:
         QCOMPARE(rowsOf(file, "PRAGMA integrity_check").value(0).value(0).toString(), QString("ok"));
         QCOMPARE(mainDump(QDir(dir.path()).filePath(kBackup), "rowid", layout), before);
 
-        // The next start finishes the work; an earlier copy is never replaced.
+        // The next start finishes the work; an earlier copy is never replaced,
+        // and a file not changed since it was copied is not copied again.
         p.start(helper, {file, "none"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -460,9 +461,10 @@ private slots:
         QCOMPARE(mainDump(file, "FilmId", layout), before);
         QCOMPARE(mainSchema(file).join('\n'), m_fresh);
         QCOMPARE(coversColumns(file).size(), 4);
-        QCOMPARE(QFile::exists(QDir(dir.path()).filePath(
-                     QStringLiteral("Cinefile (before upgrade to %1 2).mdb").arg(up::kLatestVersion))),
-                 !upgraded);
+        QVERIFY(!QFile::exists(
+            QDir(dir.path())
+                .filePath(QStringLiteral("Cinefile (before upgrade to %1 2).mdb").arg(up::kLatestVersion))));
+        QCOMPARE(mainDump(QDir(dir.path()).filePath(kBackup), "rowid", layout), before);
         QCOMPARE(lending(file), m_freshLending);
     }
 
