@@ -1,5 +1,7 @@
 #include "app/Feedback.h"
 
+#include "app/InputHold.h"
+
 #include <QStringList>
 
 namespace feedback {
@@ -61,6 +63,7 @@ Answer msgBox(const QString &text, Buttons buttons, Icon icon, const QString &ti
         return shown.answer;
     }
 
+    const InputHold::Pause answered; // the box takes its answer while commands wait
     return g_ui ? g_ui->showBox(shown) : def;
 }
 
@@ -99,6 +102,7 @@ QString chooseFile(bool forSaving, const QString &title, const QString &startPat
             *chosenFilter = picked.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : picked;
         return s.files.isEmpty() ? QString() : s.files.takeFirst();
     }
+    const InputHold::Pause answered;
     return g_ui ? g_ui->chooseFile(forSaving, title, startPath, filter, chosenFilter) : QString();
 }
 

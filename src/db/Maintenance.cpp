@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace db::maintenance {
@@ -93,6 +94,38 @@ Paths Paths::in(const QString &appPath)
 {
     return {appPath + QStringLiteral("Cinefile.mdb"), appPath + QStringLiteral("Cinefile.BAK"),
             appPath + QStringLiteral("CinefileREBUILT.mdb")};
+}
+
+qint64 roomNeeded(const Paths &p)
+{
+    return 2 * std::max<qint64>(QFileInfo(p.mdb).size(), 0);
+}
+
+qint64 freeRoom(const Paths &p)
+{
+    const QString folder = QFileInfo(p.mdb).absolutePath();
+    if (freeRoomHook)
+        return freeRoomHook(folder);
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+QString roomRefusal(const Paths &p)
+{
+    const qint64 needed = roomNeeded(p), free = freeRoom(p);
+    if (free < 0 || free >= needed)
+        return {};
+    const auto size = [](qint64 bytes) {
+        return bytes >= (1 << 20) ? QStringLiteral("%1 MB").arg(double(bytes) / (1 << 20), 0, 'f', 1)
+                                  : QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+    };
+    return QStringLiteral("The catalogue '%1' cannot be repaired now: the disk is full, or too full for it. "
+                          "Repair/Compact needs %2 free on that disk (a backup copy of the catalogue and the compacted "
+                          "copy, each at most as large as the catalogue, %3), and %4 is free.\r\n\r\nMake room on "
+                          "the disk, then try again.")
+        .arg(QDir::toNativeSeparators(p.mdb), size(needed), size(needed / 2), size(free));
 }
 
 void writeBackup(const Paths &p)

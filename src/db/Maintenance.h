@@ -44,6 +44,16 @@ private:
     std::unique_ptr<Transaction> m_hold;
 };
 
+// The room Repair/Compact takes on the catalogue's disk at most: the backup
+// and the compacted copy side by side, each at most the catalogue's size.
+qint64 roomNeeded(const Paths &p);
+// The room free on the catalogue's disk for this user; -1 when it cannot be told.
+qint64 freeRoom(const Paths &p);
+// Tests put the room free on a disk of their own making here.
+inline std::function<qint64(const QString &folder)> freeRoomHook;
+// Whether the disk has too little room for the work; the words that say what it needs, or empty.
+QString roomRefusal(const Paths &p);
+
 // Copies Cinefile.mdb to Cinefile.BAK through a synced temporary file.
 void writeBackup(const Paths &p);
 // Removes a work file left by an earlier run (and its journal); a missing one is fine.

@@ -2,6 +2,7 @@
 
 #include "app/ErrorText.h"
 #include "app/Feedback.h"
+#include "app/InputHold.h"
 #include "app/ModMain.h"
 #include "db/AccessImport.h"
 #include "db/CatalogueCheck.h"
@@ -52,6 +53,8 @@ bool CatalogueSession::catchUpWithFile()
 
 void CatalogueSession::reopenCatalogue()
 {
+    // An upgrade lets the window paint: commands given meanwhile wait until the catalogue is open.
+    const InputHold commandsWait;
     BusyPointer busy;
     for (SessionPart *part : m_parts)
         part->noteOpenForReopen();
@@ -97,6 +100,8 @@ void CatalogueSession::reopenCatalogue()
 
 void CatalogueSession::InitializeDatabase()
 {
+    // An upgrade lets the window paint: commands given meanwhile wait until the catalogue is open.
+    const InputHold commandsWait;
     ModMain &g = modMain();
     try {
         const QString path = g.AppPath + QStringLiteral("Cinefile.mdb");

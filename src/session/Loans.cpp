@@ -288,12 +288,29 @@ bool Loans::AddBorrower(const QString &name, const QString &note)
 
 bool Loans::SetBorrowerNote(const QString &name, const QString &note)
 {
+    bool gone = false;
     const bool set = writing(QStringLiteral("The note could not be stored."), [&](db::Connection &c) {
-        c.execute(db::sql::kSetBorrowerNote, {note.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                                       : QVariant(note.trimmed()),
-                                              name});
-        return true;
+        QSqlQuery q = c.prepare(db::sql::kSetBorrowerNote);
+        q.addBindValue(note.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(note.trimmed()));
+        q.addBindValue(name);
+        if (!q.exec())
+            db::throwQueryError(q, QStringLiteral("The note could not be stored"));
+        gone = q.numRowsAffected() == 0;
+        return !gone;
     });
+    if (gone) {
+        // Another copy of the program deleted the borrower meanwhile: the note
+        // is not lost without a word; it goes in with the borrower, or stays typed.
+        if (feedback::msgBox(QStringLiteral("%1 is no longer in the list of borrowers: another copy of The Reelquist "
+                                            "or another program deleted %1 meanwhile, so the note was not stored."
+                                            "\r\n\r\nAdd %1 to the list again, with this note?")
+                                 .arg(name),
+                             Buttons::YesNo, Icon::Question, QStringLiteral("Loans"))
+            == feedback::Answer::Yes)
+            return AddBorrower(name, note);
+        emit borrowersChanged();
+        return false;
+    }
     if (set)
         emit borrowersChanged();
     return set;

@@ -103,6 +103,9 @@ void LongCommands::RepairDatabase(bool interactive)
     std::optional<m::WriteLock> lock; // held until the new file is in place
     try {
         lock.emplace(paths);
+        // Room for the backup and the compacted copy is asked for first, in plain words.
+        if (const QString room = m::roomRefusal(paths); !room.isEmpty())
+            throw db::DbError(db::ErrUnspecified, room);
         m::writeBackup(paths);
         m::removeWorkFile(paths);
         prepared = true;
@@ -112,15 +115,24 @@ void LongCommands::RepairDatabase(bool interactive)
     if (prepared) {
         try {
             m::compactInto(paths);
-        } catch (const db::DbError &) {
+        } catch (const db::DbError &e) {
+            // The disk filled up on the way (another program took the room
+            // meanwhile): the catalogue is untouched, so the program goes on.
+            const QString room = m::roomRefusal(paths);
             lock.reset();
             QFile::remove(paths.rebuilt);
             QFile::remove(paths.rebuilt + QStringLiteral("-journal"));
-            m_progress.finish();
-            feedback::msgBox(kCompactFailed, Buttons::OkOnly, Icon::Critical);
-            m_host.EndProgram();
-            return;
+            if (room.isEmpty()) {
+                m_progress.finish();
+                feedback::msgBox(kCompactFailed, Buttons::OkOnly, Icon::Critical);
+                m_host.EndProgram();
+                return;
+            }
+            unchanged(db::DbError(db::ErrUnspecified, room + QStringLiteral("\r\n\r\n") + e.description()));
+            prepared = false;
         }
+    }
+    if (prepared) {
         m_progress.step(60);
         m_progress.step(70);
         try {
